@@ -1,0 +1,16 @@
+# The libraries that the product links. scripts/packages names their Debian packages.
+
+find_package(Threads REQUIRED)
+find_package(Boost 1.81 REQUIRED)
+find_package(Eigen3 REQUIRED NO_MODULE)
+find_package(fmt REQUIRED)
+find_package(PNG REQUIRED)
+find_package(tsl-ordered-map REQUIRED)
+find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
+
+# These come with no CMake package of their own.
+foreach(library zstd lz4 xxhash lodepng)
+  find_library(ZR_${library}_LIBRARY ${library} REQUIRED)
+  add_library(zr::${library} UNKNOWN IMPORTED)
+  set_target_properties(zr::${library} PROPERTIES IMPORTED_LOCATION ${ZR_${library}_LIBRARY})
+endforeach()
