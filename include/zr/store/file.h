@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "zr/store/path.h"
+
+namespace ZR::Store {
+
+enum class FileState : uint32_t {
+  Closed = 0,
+  SharingViolation = 1,  // Someone else has the file open in a way that excludes ours.
+  Failed = 2,
+  OpenForRead = 3,
+  OpenForWrite = 4,  // Such a file can be read too.
+};
+
+enum class SeekOrigin : uint32_t { Begin = 0, Current = 1, End = 2 };
+
+// An unbuffered stream of bytes, made by a FileSystem. Many readers or one writer may have a file
+// open, within one process as between processes, and nobody waits for a turn. Failures show in the
+// state and the results, not as exceptions. One thread uses a File at a time.
+//
+// An implementation supplies the private operations, and closes the file in its destructor.
+class File {
+ public:
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  virtual ~File() = default;
+
+  // Opens the file at position 0 and returns the new state. A file that is open in the wanted mode
+  // stays as it is; one that is open in the other mode is closed first. `create` makes a missing
+  // file, also for reading. `truncate` empties a file that is opened for writing.
+  FileState Open(bool readOnly, bool create, bool truncate);
+  FileState OpenForRead(bool create) { return Open(true, create, false); }
+  FileState OpenForWrite(bool create, bool truncate) { return Open(false, create, truncate); }
+  // Always leaves the state Closed. False when the system reports only now that a write was lost.
+  bool Close() noexcept;
+
+  FileState State() const { return state_; }
+  bool IsOpen() const {
+    return state_ == FileState::OpenForRead || state_ == FileState::OpenForWrite;
+  }
+
+  // The number of bytes read: less than `size` only at the end of the file or after a failure.
+  [[nodiscard]] size_t Read(void* buffer, size_t size);
+  // The number of bytes written: less than `size` only after a failure.
+  [[nodiscard]] size_t Write(const void* buffer, size_t size);
+  // The new position, or -1.
+  int64_t Seek(int64_t offset, SeekOrigin origin);
+  // The length in bytes, or -1.
+  int64_t Size();
+  // Makes the current position the end of the file.
+  bool SetEnd();
+  // Waits until what was written is on the device.
+  bool Flush();
+
+  // Names the file that the next Open() opens. A relative path is made absolute, which may throw
+  // FileSystemError.
+  void SetPath(const Path& path);
+  const Path& GetPath() const { return path_; }
+
+ protected:
+  File() = default;
+
+ private:
+  // Called for a file that has a path and is not open.
+  virtual FileState OpenOs(bool readOnly, bool create, bool truncate) = 0;
+  // Called for an open file.
+  virtual bool CloseOs() noexcept = 0;
+  virtual int64_t SeekOs(int64_t offset, SeekOrigin origin) = 0;
+  virtual int64_t SizeOs() = 0;
+  virtual size_t ReadOs(void* buffer, size_t size) = 0;
+  // Called for a file that is open for writing.
+  virtual size_t WriteOs(const void* buffer, size_t size) = 0;
+  virtual bool SetEndOs() = 0;
+  virtual bool FlushOs() = 0;
+
+  Path path_;
+  FileState state_ = FileState::Closed;
+};
+
+// Owns a File, and so closes it.
+using FileHandle = std::unique_ptr<File>;
+
+}  // namespace ZR::Store

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "zr/store/file.h"
+#include "zr/store/path.h"
+
+namespace ZR::Store {
+
+// A query or a removal that the operating system could not carry out. what() reads:
+//   remove: Directory not empty: "/models/a"
+class FileSystemError : public std::filesystem::filesystem_error {
+ public:
+  FileSystemError(const std::string& operation, const Path& path, std::error_code code);
+
+  const char* what() const noexcept override { return message_.what(); }
+
+ private:
+  std::runtime_error message_;  // Unlike a string, it is copied without throwing.
+};
+
+// The store's only way to files and directories. A missing path is an answer, not an error.
+class FileSystem {
+ public:
+  // The operating system's. It lives as long as the process, and any thread may use it.
+  static FileSystem& Default();
+  static FileSystem& OrDefault(FileSystem* fileSystem) {
+    return fileSystem != nullptr ? *fileSystem : Default();
+  }
+
+  virtual ~FileSystem() = default;
+
+  // A closed file with the given path, made absolute.
+  virtual FileHandle NewFile(const Path& path) = 0;
+  // A closed file with no path yet.
+  virtual FileHandle NewEmptyFile() = 0;
+
+  // Drops "." and resolves "..", except after a link to a directory, whose parent the text does not
+  // tell. A ".." with no name before it is dropped. Throws as the queries below do.
+  virtual Path Normalize(const Path& path) = 0;
+
+  // These throw FileSystemError when the answer can't be had. All but IsSymlink follow links.
+  virtual bool Exists(const Path& path) = 0;
+  virtual bool IsDirectory(const Path& path) = 0;
+  virtual bool IsRegularFile(const Path& path) = 0;
+  virtual bool IsSymlink(const Path& path) = 0;
+  // Whether a directory has no entries. Throws FileSystemError for anything but a directory.
+  virtual bool IsEmpty(const Path& directory) = 0;
+
+  // Appends `directory` joined with each of its entries, in no particular order. False on failure.
+  virtual bool List(const Path& directory, std::vector<Path>& entries) = 0;
+
+  // Removes a path and all below it. False when nothing was there, or on failure.
+  virtual bool RemoveAll(const Path& path) = 0;
+  // Removes a file, a link or an empty directory. False when nothing was there; a failure throws
+  // FileSystemError.
+  virtual bool Remove(const Path& path) = 0;
+  // Replaces a file at `to`, and moves a file between volumes too. False on failure.
+  virtual bool Rename(const Path& from, const Path& to) = 0;
+
+  // False when the path exists already or can't be created. Throws as Exists does.
+  virtual bool CreateDirectory(const Path& path) = 0;
+  // The same, with every missing parent.
+  virtual bool CreateDirectories(const Path& path) = 0;
+};
+
+// Removes the files of a model, and then their directory unless it holds anything else. A model
+// that is a single file, such as a bundle, is removed as one. True when anything was removed.
+bool RemoveModelDirectory(FileSystem& fileSystem, const Path& directory);
+
+}  // namespace ZR::Store

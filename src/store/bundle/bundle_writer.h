@@ -1,0 +1,19 @@
+#pragma once
+
+#include <set>
+#include <string>
+
+#include "store/bundle/bundle_format.h"
+#include "zr/base/message_sink.h"
+#include "zr/store/file_system.h"
+#include "zr/store/path.h"
+
+namespace ZR::Store {
+
+// Packs those regular files of `directory` that `fileNames` lists into the bundle `output`. Nobody
+// may have them open for writing. A failure goes to `sink` (which may be null) and is thrown as an
+// Exception, and no partial bundle stays behind.
+void CreateBundle(const Path& output, const std::set<std::string>& fileNames, const Path& directory,
+                  BundleLayout layout, FileSystem& fileSystem, MessageSink* sink);
+
+}  // namespace ZR::Store

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+#include "base/bytes.h"
+#include "zr/base/message_sink.h"
+#include "zr/store/file.h"
+#include "zr/store/path.h"
+
+// How the store reports trouble with files. Every `sink` here may be null.
+
+namespace ZR::Store {
+
+// Sends `text` to the sink and throws it as an Exception.
+[[noreturn]] void ReportAndThrow(MessageSink* sink, const std::string& text);
+
+// ReportAndThrow with the text above each, followed by the path.
+
+// "File corrupt: "
+[[noreturn]] void ThrowFileCorrupt(MessageSink* sink, const Path& path);
+// "Unable to open file: "
+[[noreturn]] void ThrowUnableToOpen(MessageSink* sink, const Path& path);
+// "Unable to remove: "
+[[noreturn]] void ThrowUnableToRemove(MessageSink* sink, const Path& path);
+// "Unable to rename: "
+[[noreturn]] void ThrowUnableToRename(MessageSink* sink, const Path& path);
+// "Unable to write data: "
+[[noreturn]] void ThrowUnableToWrite(MessageSink* sink, const Path& path);
+// "Unexpected code: "
+[[noreturn]] void ThrowUnexpectedCode(MessageSink* sink, const Path& path);
+
+// Opens `file` for writing, created or emptied; ThrowUnableToOpen when that fails.
+void CreateOrThrow(File& file, MessageSink* sink);
+
+// Writes all of `bytes` at the file's position; ThrowUnableToWrite when that fails.
+void WriteOrThrow(File& file, ByteSpan bytes, MessageSink* sink);
+
+// Closes a file that was written; ThrowUnableToWrite when the close tells of a lost write.
+void CloseOrThrow(File& file, MessageSink* sink);
+
+}  // namespace ZR::Store

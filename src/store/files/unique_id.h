@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+namespace ZR::Store {
+
+// The local time as "2026-01-05 07:08:09 ", with the trailing blank.
+std::string LocalTimeStamp();
+
+// A text such as "3F0A-91C2-77DE-0B48" that no other call, in any process, is likely to give.
+std::string UniqueIdText();
+
+}  // namespace ZR::Store

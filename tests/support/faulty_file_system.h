@@ -1,0 +1,90 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zr/store/file_system.h"
+
+namespace ZR::Testing {
+
+enum class FileOperation {
+  Create,  // Creating a directory, or opening a file with `create`.
+  Open,    // Opening a file without `create`.
+  Read,
+  Write,  // Also SetEnd and Flush.
+  Seek,
+  Size,
+  Close,  // Of a file that is open for writing. It closes all the same, but reports a lost write.
+  Rename,
+  Remove,  // Also RemoveAll.
+  List,
+};
+
+// Which operations fail. An operation matches when it has the given kind and file name; whatever is
+// left out matches everything.
+//
+//   fileSystem.Inject({.nth = n});                                // the nth operation, once
+//   fileSystem.Inject({.nth = n, .fromThenOn = true});            // and every later one
+//   fileSystem.Inject({.operation = FileOperation::Write, .fileName = "_digest.zri"});
+struct FileFault {
+  std::optional<FileOperation> operation = std::nullopt;
+  // The last element of the path; for a rename, of either path.
+  std::string fileName = {};
+  // Counts the matching operations since the fault was injected, from 1.
+  size_t nth = 1;
+  bool fromThenOn = false;
+  // A failing read or write transfers the first half of its bytes, in place of none.
+  bool shortTransfer = false;
+};
+
+// The default file system, with failures on request. Each operation fails as the real one would:
+// by its result, or for Remove by a FileSystemError. Queries such as Exists are neither counted nor
+// failed. It must outlive its files, and one thread uses it at a time.
+class FaultyFileSystem final : public Store::FileSystem {
+ public:
+  // Adds to the faults that are in force.
+  void Inject(FileFault fault) { faults_.push_back({.fault = std::move(fault)}); }
+  // Drops every fault and zeroes the counts.
+  void Reset() { *this = {}; }
+
+  // How many operations were tried, and how many of them were made to fail.
+  size_t OperationCount() const;
+  size_t OperationCount(FileOperation operation) const;
+  size_t FailureCount() const { return failureCount_; }
+
+  Store::FileHandle NewFile(const Store::Path& path) override;
+  Store::FileHandle NewEmptyFile() override;
+  Store::Path Normalize(const Store::Path& path) override { return Default().Normalize(path); }
+  bool Exists(const Store::Path& path) override { return Default().Exists(path); }
+  bool IsDirectory(const Store::Path& path) override { return Default().IsDirectory(path); }
+  bool IsRegularFile(const Store::Path& path) override { return Default().IsRegularFile(path); }
+  bool IsSymlink(const Store::Path& path) override { return Default().IsSymlink(path); }
+  bool IsEmpty(const Store::Path& directory) override { return Default().IsEmpty(directory); }
+  bool List(const Store::Path& directory, std::vector<Store::Path>& entries) override;
+  bool RemoveAll(const Store::Path& path) override;
+  bool Remove(const Store::Path& path) override;
+  bool Rename(const Store::Path& from, const Store::Path& to) override;
+  bool CreateDirectory(const Store::Path& path) override;
+  bool CreateDirectories(const Store::Path& path) override;
+
+ private:
+  class FaultyFile;
+
+  struct InjectedFault {
+    FileFault fault;
+    size_t matchCount = 0;
+  };
+
+  // Counts an operation, and returns the fault that fails it, if any. Allocates nothing.
+  const FileFault* Strike(FileOperation operation, const Store::Path& path,
+                          const Store::Path& otherPath = {}) noexcept;
+
+  std::vector<InjectedFault> faults_;
+  std::array<size_t, static_cast<size_t>(FileOperation::List) + 1> operationCounts_ = {};
+  size_t failureCount_ = 0;
+};
+
+}  // namespace ZR::Testing
