@@ -120,12 +120,11 @@ bool ResizeImage(const PixelView& source, std::span<uint8_t> destination, uint32
   const int channels = static_cast<int>(source.channels);
   const int alphaChannel = channels % 2 == 0 ? channels - 1 : STBIR_ALPHA_CHANNEL_NONE;
   // Declaring the alpha as premultiplied keeps it from weighting the colours.
-  return stbir_resize_uint8_generic(source.pixels.data(), static_cast<int>(source.width),
-                                    static_cast<int>(source.height), kPackedRows,
-                                    destination.data(), static_cast<int>(width),
-                                    static_cast<int>(height), kPackedRows, channels, alphaChannel,
-                                    STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP,
-                                    STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
+  return stbir_resize_uint8_generic(
+             source.pixels.data(), static_cast<int>(source.width), static_cast<int>(source.height),
+             kPackedRows, destination.data(), static_cast<int>(width), static_cast<int>(height),
+             kPackedRows, channels, alphaChannel, STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP,
+             STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
 }
 
 bool EncodePng(const PixelView& image, std::vector<uint8_t>& out) {

@@ -9,8 +9,8 @@
 namespace ZR::Store {
 namespace {
 
-using Testing::TestImage;
 using testing::ElementsAreArray;
+using Testing::TestImage;
 
 constexpr size_t kPngEndChunkSize = 12;
 
