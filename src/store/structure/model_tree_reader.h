@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base/bytes.h"
 #include "base/byte_reader.h"
+#include "base/bytes.h"
 #include "store/structure/tree_records.h"
 
 namespace ZR::Store {

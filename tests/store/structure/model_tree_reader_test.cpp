@@ -8,8 +8,8 @@ namespace ZR::Store {
 namespace {
 
 using testing::ElementsAre;
-using testing::Pair;
 using Testing::Packed;
+using testing::Pair;
 
 constexpr uint8_t kNo = 0;
 constexpr uint8_t kYes = 1;
@@ -54,8 +54,9 @@ TEST(ModelTreeReader, RefusesHeadersOfNewerWriters) {
 // Every optional field is there, so one that is misread throws off all after it.
 Bytes FullNode() {
   const Bytes child = Packed(0x40060005, 0x600, 21, uint8_t{3}, 1, 70, 2, 33);
-  const Bytes view = Packed(0x181FF, 40, "top", std::array<float, 11>{1, 2, 3, 0, 0, 0, 0, 1, 0, -1},
-                            1, 71, child, 1, 5, 1, 6, 1, 5, kShift, 1, 0.f, 0.f, 1.f, -4.f);
+  const Bytes view =
+      Packed(0x181FF, 40, "top", std::array<float, 11>{1, 2, 3, 0, 0, 0, 0, 1, 0, -1}, 1, 71, child,
+             1, 5, 1, 6, 1, 5, kShift, 1, 0.f, 0.f, 1.f, -4.f);
   const Bytes group = Packed(0x1F, 50, "note", 8, 1, child, 11, 12, 1, 70, 3);
   return Packed(0x7F69C3FF, 0x38, 26, 3, 1, "Wall", 0,                          // up to the types
                 4, "root", uint8_t{1}, kShift, 8, "prc", 3, 0, "guid",          // common fields
