@@ -68,8 +68,9 @@ class FileSystem {
   virtual bool CreateDirectories(const Path& path) = 0;
 };
 
-// Removes the files of a model, and then their directory unless it holds anything else. A model
-// that is a single file, such as a bundle, is removed as one. True when anything was removed.
+// Removes the files of a model, a previous digest too, and then their directory unless it holds
+// anything else. A model that is a single file, such as a bundle, is removed as one. True when
+// anything was removed.
 bool RemoveModelDirectory(FileSystem& fileSystem, const Path& directory);
 
 }  // namespace ZR::Store

@@ -1,0 +1,140 @@
+#include "store/bundle/bundle_writer.h"
+
+#include <algorithm>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "base/byte_writer.h"
+#include "base/report.h"
+#include "base/stopwatch.h"
+#include "store/compression.h"
+#include "store/files/file_errors.h"
+
+namespace ZR::Store {
+namespace {
+
+struct PackedFile {
+  FileHandle file;
+  std::string name;
+  uint64_t size = 0;
+};
+
+// Gathers records and writes them out in pieces. An output that was not finished is removed.
+class BundleWriter {
+ public:
+  BundleWriter(const Path& output, BundleLayout layout, FileSystem& fileSystem, MessageSink* sink)
+      : output_(fileSystem.NewFile(output)), layout_(layout), fileSystem_(fileSystem), sink_(sink) {
+    records_.Reserve(2 * kBundlePieceSize);
+    CreateOrThrow(*output_, sink_);
+  }
+
+  ~BundleWriter() {
+    if (finished_) return;
+    output_->Close();
+    try {
+      fileSystem_.Remove(output_->GetPath());
+    } catch (const std::exception&) {
+      // The failure that stopped the writing is the one to report.
+    }
+  }
+
+  void Write(std::span<const PackedFile> files) {
+    records_.Append(BundleCode::Version);
+    records_.Append(BundleVersion(layout_));
+    AppendNameRecord(BundleCode::Directory, kBundleRootName);
+    WriteEntries(files);
+    records_.Append(BundleCode::End);
+    Flush();
+    CloseOrThrow(*output_, sink_);
+    finished_ = true;
+  }
+
+ private:
+  void WriteEntries(std::span<const PackedFile> files) {
+    if (layout_ == BundleLayout::Indexed) AppendIndex(files);
+    for (const PackedFile& packed : files) {
+      if (layout_ == BundleLayout::Stream) AppendNameRecord(BundleCode::File, packed.name);
+      AppendContents(packed);
+    }
+  }
+
+  void AppendHeader(BundleCode code, size_t length) {
+    records_.Append(code);
+    records_.Append(static_cast<uint32_t>(length));
+  }
+
+  void AppendNameRecord(BundleCode code, std::string_view name) {
+    AppendHeader(code, name.size());
+    records_.AppendArray(name);
+  }
+
+  void AppendIndex(std::span<const PackedFile> files) {
+    for (const PackedFile& packed : files) {
+      AppendHeader(BundleCode::IndexEntry, packed.name.size());
+      records_.Append(packed.size);
+      records_.AppendArray(packed.name);
+    }
+    records_.Append(BundleCode::End);
+  }
+
+  void AppendContents(const PackedFile& packed) {
+    for (uint64_t left = packed.size; left > 0;) {
+      if (records_.Size() > kBundlePieceSize) Flush();
+      const size_t count = std::min(left, kBundlePieceSize);
+      if (layout_ == BundleLayout::Stream) AppendHeader(BundleCode::FileData, count);
+      records_.AppendFill(count);
+      if (packed.file->Read(records_.MutableView().last(count).data(), count) != count) {
+        ThrowFileCorrupt(sink_, packed.file->GetPath());
+      }
+      left -= count;
+    }
+  }
+
+  void Flush() {
+    const bool compressed =
+        layout_ == BundleLayout::Stream && CompressToBlockRecord(records_.View(), block_);
+    WriteOrThrow(*output_, compressed ? block_.View() : records_.View(), sink_);
+    records_.Clear();
+    block_.Clear();
+  }
+
+  FileHandle output_;
+  BundleLayout layout_;
+  FileSystem& fileSystem_;
+  MessageSink* sink_;
+  ByteWriter records_;
+  ByteWriter block_;
+  bool finished_ = false;
+};
+
+std::vector<PackedFile> OpenFilesToPack(const std::set<std::string>& fileNames,
+                                        const Path& directory, FileSystem& fileSystem,
+                                        MessageSink* sink) {
+  std::vector<Path> paths;
+  if (!fileSystem.List(directory, paths)) ThrowUnableToOpen(sink, directory);
+
+  std::vector<PackedFile> files;
+  for (const Path& path : paths) {
+    std::string name = path.FilenameUtf8();
+    if (!fileNames.contains(name) || !fileSystem.IsRegularFile(path)) continue;
+    FileHandle file = fileSystem.NewFile(path);
+    file->OpenForRead(/*create=*/false);
+    const int64_t size = file->Size();
+    if (size < 0) ThrowUnableToOpen(sink, path);
+    files.push_back({std::move(file), std::move(name), static_cast<uint64_t>(size)});
+  }
+  return files;
+}
+
+}  // namespace
+
+void CreateBundle(const Path& output, const std::set<std::string>& fileNames, const Path& directory,
+                  BundleLayout layout, FileSystem& fileSystem, MessageSink* sink) {
+  const Stopwatch stopwatch;
+  const std::vector<PackedFile> files = OpenFilesToPack(fileNames, directory, fileSystem, sink);
+  BundleWriter(output, layout, fileSystem, sink).Write(files);
+  Report(sink, "Create .zrz ms: {}", stopwatch.Milliseconds());
+}
+
+}  // namespace ZR::Store

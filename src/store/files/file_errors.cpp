@@ -1,0 +1,52 @@
+#include "store/files/file_errors.h"
+
+#include "zr/store/exception.h"
+
+namespace ZR::Store {
+
+void ReportAndThrow(MessageSink* sink, const std::string& text) {
+  if (sink != nullptr) sink->Message(text.c_str());
+  throw Exception(text);
+}
+
+void ThrowFileCorrupt(MessageSink* sink, const Path& path) {
+  ReportAndThrow(sink, "File corrupt: " + path.ToUtf8());
+}
+
+void ThrowUnableToOpen(MessageSink* sink, const Path& path) {
+  ReportAndThrow(sink, "Unable to open file: " + path.ToUtf8());
+}
+
+void ThrowUnableToRemove(MessageSink* sink, const Path& path) {
+  ReportAndThrow(sink, "Unable to remove: " + path.ToUtf8());
+}
+
+void ThrowUnableToRename(MessageSink* sink, const Path& path) {
+  ReportAndThrow(sink, "Unable to rename: " + path.ToUtf8());
+}
+
+void ThrowUnableToWrite(MessageSink* sink, const Path& path) {
+  ReportAndThrow(sink, "Unable to write data: " + path.ToUtf8());
+}
+
+void ThrowUnexpectedCode(MessageSink* sink, const Path& path) {
+  ReportAndThrow(sink, "Unexpected code: " + path.ToUtf8());
+}
+
+void CreateOrThrow(File& file, MessageSink* sink) {
+  if (file.OpenForWrite(/*create=*/true, /*truncate=*/true) != FileState::OpenForWrite) {
+    ThrowUnableToOpen(sink, file.GetPath());
+  }
+}
+
+void WriteOrThrow(File& file, ByteSpan bytes, MessageSink* sink) {
+  if (file.Write(bytes.data(), bytes.size()) != bytes.size()) {
+    ThrowUnableToWrite(sink, file.GetPath());
+  }
+}
+
+void CloseOrThrow(File& file, MessageSink* sink) {
+  if (!file.Close()) ThrowUnableToWrite(sink, file.GetPath());
+}
+
+}  // namespace ZR::Store

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+
+#include "store/files/open_files.h"
+#include "zr/store/file.h"
+
+namespace ZR::Store {
+
+// A file of the operating system. Readers and writers keep each other out with flock, which binds
+// only those who ask for the lock too.
+class OsFile final : public File {
+ public:
+  ~OsFile() override { Close(); }
+
+ private:
+  FileState OpenOs(bool readOnly, bool create, bool truncate) override;
+  bool CloseOs() noexcept override;
+  int64_t SeekOs(int64_t offset, SeekOrigin origin) override;
+  int64_t SizeOs() override;
+  size_t ReadOs(void* buffer, size_t size) override;
+  size_t WriteOs(const void* buffer, size_t size) override;
+  bool SetEndOs() override;
+  bool FlushOs() override;
+
+  int descriptor_ = -1;
+  std::optional<CountedOpenFile> counted_;
+};
+
+}  // namespace ZR::Store

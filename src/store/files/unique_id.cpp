@@ -1,0 +1,56 @@
+#include "store/files/unique_id.h"
+
+#include <fmt/core.h>
+#include <unistd.h>
+#include <xxhash.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+
+#include "base/byte_writer.h"
+
+namespace ZR::Store {
+namespace {
+
+constexpr uint64_t kHashSeed = 0x8D06F00D;
+
+// The next word of a 128-bit xorshift sequence, which tells apart the calls of one second.
+uint32_t NextRandomWord() {
+  static std::mutex mutex;
+  static std::array<uint32_t, 4> state = {19 | static_cast<uint32_t>(getpid()), 23, 791, 15};
+
+  const std::lock_guard lock(mutex);
+  const auto [x, y, z, w] = state;
+  const uint32_t t = x ^ (x << 11);
+  state = {y, z, w, w ^ (w >> 19) ^ t ^ (t >> 8)};
+  return state.back();
+}
+
+}  // namespace
+
+std::string LocalTimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::array<char, 64> text{};
+  return {text.data(), std::strftime(text.data(), text.size(), "%Y-%m-%d %H:%M:%S ", &local)};
+}
+
+std::string UniqueIdText() {
+  ByteWriter identity;
+  identity.Append(static_cast<uint64_t>(getpid()));
+  identity.Append(NextRandomWord());
+  identity.AppendArray(LocalTimeStamp());
+
+  // The least significant digit comes first.
+  std::string digits =
+      fmt::format("{:016X}", XXH64(identity.View().data(), identity.Size(), kHashSeed));
+  std::ranges::reverse(digits);
+  return fmt::format("{}-{}-{}-{}", digits.substr(0, 4), digits.substr(4, 4), digits.substr(8, 4),
+                     digits.substr(12));
+}
+
+}  // namespace ZR::Store

@@ -1,0 +1,128 @@
+#include "support/faulty_file_system.h"
+
+#include <numeric>
+#include <string_view>
+
+namespace ZR::Testing {
+
+using Store::FileHandle;
+using Store::FileState;
+using Store::Path;
+using Store::SeekOrigin;
+
+namespace {
+
+bool HasFileName(const Path& path, std::string_view name) {
+  const std::string_view text = path.CStr();
+  return text.substr(text.rfind('/') + 1) == name;
+}
+
+}  // namespace
+
+class FaultyFileSystem::FaultyFile final : public Store::File {
+ public:
+  explicit FaultyFile(FaultyFileSystem& owner) : owner_(owner), real_(Default().NewEmptyFile()) {}
+  ~FaultyFile() override { Close(); }
+
+ private:
+  bool Fails(FileOperation operation) { return owner_.Strike(operation, GetPath()) != nullptr; }
+
+  size_t SizeToTransfer(FileOperation operation, size_t size) {
+    const FileFault* const fault = owner_.Strike(operation, GetPath());
+    if (fault == nullptr) return size;
+    return fault->shortTransfer ? size / 2 : 0;
+  }
+
+  FileState OpenOs(bool readOnly, bool create, bool truncate) override {
+    if (Fails(create ? FileOperation::Create : FileOperation::Open)) return FileState::Failed;
+    real_->SetPath(GetPath());
+    return real_->Open(readOnly, create, truncate);
+  }
+
+  bool CloseOs() noexcept override {
+    const bool lostWrite = State() == FileState::OpenForWrite && Fails(FileOperation::Close);
+    return real_->Close() && !lostWrite;
+  }
+
+  int64_t SeekOs(int64_t offset, SeekOrigin origin) override {
+    return Fails(FileOperation::Seek) ? -1 : real_->Seek(offset, origin);
+  }
+
+  int64_t SizeOs() override { return Fails(FileOperation::Size) ? -1 : real_->Size(); }
+
+  size_t ReadOs(void* buffer, size_t size) override {
+    return real_->Read(buffer, SizeToTransfer(FileOperation::Read, size));
+  }
+
+  size_t WriteOs(const void* buffer, size_t size) override {
+    return real_->Write(buffer, SizeToTransfer(FileOperation::Write, size));
+  }
+
+  bool SetEndOs() override { return !Fails(FileOperation::Write) && real_->SetEnd(); }
+  bool FlushOs() override { return !Fails(FileOperation::Write) && real_->Flush(); }
+
+  FaultyFileSystem& owner_;
+  FileHandle real_;
+};
+
+size_t FaultyFileSystem::OperationCount() const {
+  return std::reduce(operationCounts_.begin(), operationCounts_.end());
+}
+
+size_t FaultyFileSystem::OperationCount(FileOperation operation) const {
+  return operationCounts_[static_cast<size_t>(operation)];
+}
+
+FileHandle FaultyFileSystem::NewFile(const Path& path) {
+  FileHandle file = NewEmptyFile();
+  file->SetPath(path);
+  return file;
+}
+
+FileHandle FaultyFileSystem::NewEmptyFile() { return std::make_unique<FaultyFile>(*this); }
+
+bool FaultyFileSystem::List(const Path& directory, std::vector<Path>& entries) {
+  return !Strike(FileOperation::List, directory) && Default().List(directory, entries);
+}
+
+bool FaultyFileSystem::RemoveAll(const Path& path) {
+  return !Strike(FileOperation::Remove, path) && Default().RemoveAll(path);
+}
+
+bool FaultyFileSystem::Remove(const Path& path) {
+  if (Strike(FileOperation::Remove, path)) {
+    throw Store::FileSystemError("remove", path, std::make_error_code(std::errc::io_error));
+  }
+  return Default().Remove(path);
+}
+
+bool FaultyFileSystem::Rename(const Path& from, const Path& to) {
+  return !Strike(FileOperation::Rename, from, to) && Default().Rename(from, to);
+}
+
+bool FaultyFileSystem::CreateDirectory(const Path& path) {
+  return !Strike(FileOperation::Create, path) && Default().CreateDirectory(path);
+}
+
+bool FaultyFileSystem::CreateDirectories(const Path& path) {
+  return !Strike(FileOperation::Create, path) && Default().CreateDirectories(path);
+}
+
+const FileFault* FaultyFileSystem::Strike(FileOperation operation, const Path& path,
+                                          const Path& otherPath) noexcept {
+  ++operationCounts_[static_cast<size_t>(operation)];
+  const FileFault* struck = nullptr;
+  for (auto& [fault, matchCount] : faults_) {
+    if (fault.operation.value_or(operation) != operation) continue;
+    if (!fault.fileName.empty() && !HasFileName(path, fault.fileName) &&
+        !HasFileName(otherPath, fault.fileName)) {
+      continue;
+    }
+    ++matchCount;
+    if (matchCount == fault.nth || (fault.fromThenOn && matchCount > fault.nth)) struck = &fault;
+  }
+  if (struck != nullptr) ++failureCount_;
+  return struck;
+}
+
+}  // namespace ZR::Testing
