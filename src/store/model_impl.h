@@ -78,6 +78,10 @@ class ModelImpl {
   void MarkDirty() { dirty_ = true; }
   void MarkClean() { dirty_ = false; }
 
+  // How many payloads stream preparation could not read back, and so has left out of the stream.
+  size_t UnreadablePayloadCount() const { return unreadablePayloads_; }
+  void NoteUnreadablePayload() { ++unreadablePayloads_; }
+
   // --- Contents ---
 
   ModelTables& Tables() { return tables_; }
@@ -125,6 +129,7 @@ class ModelImpl {
   bool opened_ = false;
   bool dirty_ = false;
   bool hasStoredBoundingTree_ = false;
+  size_t unreadablePayloads_ = 0;
   std::optional<double> unitScale_;
 
   ModelFiles files_;
