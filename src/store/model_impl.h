@@ -82,6 +82,11 @@ class ModelImpl {
   size_t UnreadablePayloadCount() const { return unreadablePayloads_; }
   void NoteUnreadablePayload() { ++unreadablePayloads_; }
 
+  // Payloads and blobs that the tables list but that could not be read back. Preparation and
+  // streaming go on without them, so this count is all that tells their callers.
+  void CountUnreadableData() { ++unreadableDataCount_; }
+  uint64_t UnreadableDataCount() const { return unreadableDataCount_; }
+
   // --- Contents ---
 
   ModelTables& Tables() { return tables_; }
@@ -130,6 +135,7 @@ class ModelImpl {
   bool dirty_ = false;
   bool hasStoredBoundingTree_ = false;
   size_t unreadablePayloads_ = 0;
+  uint64_t unreadableDataCount_ = 0;
   std::optional<double> unitScale_;
 
   ModelFiles files_;

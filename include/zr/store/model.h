@@ -150,6 +150,10 @@ class Model {
   std::string GenerateZrz(std::string_view path, bool withStreamFiles, bool withMeshPayload,
                           bool indexedLayout);
 
+  // How often preparation or a stream has left out data that this model's files should hold but
+  // that could not be read. Their output is whole only while this is 0.
+  uint64_t GetUnreadableDataCount() const;
+
   // The model behind the handle, for the library's own use.
   ModelImpl& Impl() const;
 
