@@ -138,4 +138,22 @@ struct MeshRecord {
   uint32_t flags = MeshFlags::kDefault;
 };
 
+// The number of indices in a corner of the element kind that the three flags belong to.
+inline size_t CornerStride(const MeshRecord& mesh, uint32_t normalsFlag, uint32_t uvsFlag,
+                           uint32_t valuesFlag) {
+  const auto indexes = [&](uint32_t flag, const auto& array) -> size_t {
+    return (mesh.flags & flag) != 0 && !array.empty();
+  };
+  return 1 + indexes(normalsFlag, mesh.normals) + indexes(uvsFlag, mesh.uvs) +
+         indexes(valuesFlag, mesh.values);
+}
+
+inline size_t FaceCornerStride(const MeshRecord& mesh) {
+  return CornerStride(mesh, MeshFlags::kFaceNormals, MeshFlags::kFaceUvs, MeshFlags::kFaceValues);
+}
+
+inline size_t LineCornerStride(const MeshRecord& mesh) {
+  return CornerStride(mesh, MeshFlags::kLineNormals, MeshFlags::kLineUvs, MeshFlags::kLineValues);
+}
+
 }  // namespace ZR::Store

@@ -248,8 +248,8 @@ TEST(Triangulator, FindsThePlaneWithoutAHint) {
 }
 
 TEST(Triangulator, DropsRepeatedPointsSpikesAndFlatLoops) {
-  const Input input({{{0, 0}, {4, 1}, {4, 1}, {9, 5}, {9, 5}, {4, 1}, {1, 4}},
-                     {{5, 7}, {6, 7}, {8, 7}}});
+  const Input input(
+      {{{0, 0}, {4, 1}, {4, 1}, {9, 5}, {9, 5}, {4, 1}, {1, 4}}, {{5, 7}, {6, 7}, {8, 7}}});
   EXPECT_THAT(IndicesOf(input.Triangulate()), ElementsAre(Indices{6, 0, 1}));
 }
 
@@ -259,8 +259,12 @@ TEST(Triangulator, RefusesMalformedInputWithoutEmitting) {
   };
   const Input ring({Rectangle(0, 0, 10, 10), Rectangle(3, 3, 7, 7)});
   const std::vector<std::vector<int32_t>> lists = {
-      {},           {2, 0, 1},    {-4, 0, 1, 2, 3},
-      {4, 0, 1, 2}, {3, 0, 1, 8}, {3, 0, -1, 2},
+      {},
+      {2, 0, 1},
+      {-4, 0, 1, 2, 3},
+      {4, 0, 1, 2},
+      {3, 0, 1, 8},
+      {3, 0, -1, 2},
       {3, 0, 1, 2, std::numeric_limits<int32_t>::min()}};
   for (const auto& loops : lists) EXPECT_TRUE(refuses(ring.points, loops));
 

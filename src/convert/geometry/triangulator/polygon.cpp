@@ -24,9 +24,7 @@ Vec3d LoopEdge(const Polygon& polygon, PolygonLoop loop, size_t from) {
 
 bool IsZero(Vec3d v) { return v == Vec3d{}; }
 
-double LargestMagnitude(Vec3d v) {
-  return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)});
-}
+double LargestMagnitude(Vec3d v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
 
 using Signs = std::array<int, 3>;
 

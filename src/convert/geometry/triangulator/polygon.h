@@ -19,9 +19,7 @@ struct Polygon {
   static std::optional<Polygon> Parse(std::span<const Vec3f> points,
                                       std::span<const int32_t> loopList);
 
-  Vec3f Point(int32_t index) const {
-    return points[static_cast<size_t>(index)];
-  }
+  Vec3f Point(int32_t index) const { return points[static_cast<size_t>(index)]; }
 
   std::span<const Vec3f> points;
   std::vector<PolygonLoop> loops;

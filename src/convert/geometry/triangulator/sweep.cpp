@@ -61,8 +61,7 @@ class Sweep {
       case SweepEventKind::RunRisesLeft: return HandleRunToLeft(event);
       case SweepEventKind::Bottom: return HandleBottom(event);
       case SweepEventKind::RunRisesRight:
-      case SweepEventKind::PassThrough:
-        return FollowRunToRight(Reach(event.left), event);
+      case SweepEventKind::PassThrough: return FollowRunToRight(Reach(event.left), event);
     }
   }
 
@@ -273,8 +272,7 @@ class Sweep {
 
 }  // namespace
 
-bool SweepTriangulate(const Polygon& polygon, Vec3f normalHint,
-                      const TriangleCallback& callback) {
+bool SweepTriangulate(const Polygon& polygon, Vec3f normalHint, const TriangleCallback& callback) {
   SweepInput input;
   if (!BuildSweepEvents(polygon, DominantAxis(polygon, normalHint), input)) return false;
   if (input.events.empty()) return true;
