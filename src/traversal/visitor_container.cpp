@@ -1,0 +1,128 @@
+#include "traversal/visitor_container.h"
+
+#include "host/records/references.h"
+#include "traversal/seen_set.h"
+#include "traversal/visitors/brep_visitors.h"
+#include "traversal/visitors/cascaded_attribute_visitor.h"
+#include "traversal/visitors/tessellation_visitor.h"
+#include "traversal/visitors/transformation_visitor.h"
+#include "traversal/visitors/tree_visitor.h"
+
+namespace ZR {
+namespace {
+
+// The entity whose events make a reference apply. Null when the host can't tell.
+Entity FindTarget(Entity reference) {
+  const HostRecord<EntityReferenceData> record(reference);
+  switch (TypeOf(record->entity)) {
+    case EntityType::ReferenceOnTopology:
+      return HostRecord<ReferenceOnTopologyData>(reference)->brepData;
+    case EntityType::ReferenceOnCsysItem:
+      return HostRecord<ReferenceOnCsysItemData>(reference)->coordinateSystem;
+    default: return record->entity;
+  }
+}
+
+// The record of the occurrence in which a chain of prototypes ends.
+HostRecord<ProductOccurrenceData> ReadChainEnd(Entity prototype) {
+  HostRecord<ProductOccurrenceData> link;
+  for (SeenSet<Entity> seen; prototype && seen.Insert(prototype); prototype = link->prototype) {
+    link.Fetch(prototype);
+  }
+  return link;
+}
+
+}  // namespace
+
+VisitorContainer::VisitorContainer(uint32_t builtInVisitors) : VisitorBase(kName, nullptr) {
+  using namespace BuiltInVisitor;
+  const auto wanted = [&](uint32_t visitor) { return (builtInVisitors & visitor) != 0; };
+  if (wanted(kTransformation)) AddVisitor(std::make_unique<TransformationVisitor>(*this));
+  if (wanted(kCascadedAttribute)) AddVisitor(std::make_unique<CascadedAttributeVisitor>(*this));
+  if (wanted(kTessellation)) AddVisitor(std::make_unique<TessellationVisitor>(*this));
+  if (wanted(kBrep)) AddVisitor(std::make_unique<BrepVisitor>(*this));
+  if (wanted(kTree)) AddVisitor(std::make_unique<TreeVisitor>(*this));
+}
+
+VisitorContainer::~VisitorContainer() {
+  for (std::unique_ptr<VisitorBase>& visitor : visitors_) visitor.reset();
+}
+
+VisitorBase* VisitorContainer::GetVisitorByName(std::string_view name) const {
+  for (const std::unique_ptr<VisitorBase>& visitor : visitors_) {
+    if (visitor && visitor->GetName() == name) return visitor.get();
+  }
+  return nullptr;
+}
+
+Entity VisitorContainer::FindVisited(Entity entity) const {
+  const auto found = visited_.find(entity);
+  return found != visited_.end() ? found->second : Entity{};
+}
+
+void VisitorContainer::OnEnterEntity(Entity entity) {
+  if (!links_.IsEmpty()) links_.Activate(entity, occurrenceDepth_);
+}
+
+void VisitorContainer::OnLeaveEntity(Entity entity) {
+  if (!links_.IsEmpty()) links_.Deactivate(entity);
+}
+
+template <typename Holder>
+void VisitorContainer::Forward(Operation<Holder> operation, const Holder& holder) {
+  // By index, since a visitor may add another.
+  for (size_t i = 0; i < visitors_.size(); ++i) (*visitors_[i].*operation)(holder);
+}
+
+template <typename Holder>
+void VisitorContainer::Enter(Operation<Holder> operation, const Holder& holder) {
+  OnEnterEntity(holder.GetEntity());
+  Forward(operation, holder);
+}
+
+template <typename Holder>
+void VisitorContainer::Leave(Operation<Holder> operation, const Holder& holder) {
+  OnLeaveEntity(holder.GetEntity());
+  Forward(operation, holder);
+}
+
+void VisitorContainer::Enter(Operation<ProductOccurrenceHolder> operation,
+                             const ProductOccurrenceHolder& holder) {
+  ++occurrenceDepth_;
+  if (!holder->References().empty()) {
+    AddLinks(*holder);
+  } else if (holder->prototype) {
+    AddLinks(*ReadChainEnd(holder->prototype));
+  }
+  OnEnterEntity(holder.GetEntity());
+  Forward(operation, holder);
+}
+
+// Here the visitors come first: they see the same links as on entering.
+void VisitorContainer::Leave(Operation<ProductOccurrenceHolder> operation,
+                             const ProductOccurrenceHolder& holder) {
+  Forward(operation, holder);
+  links_.RemoveFrom(occurrenceDepth_);
+  OnLeaveEntity(holder.GetEntity());
+  --occurrenceDepth_;
+}
+
+void VisitorContainer::AddLinks(const ProductOccurrenceData& occurrence) {
+  for (Entity reference : occurrence.References()) {
+    links_.Add(occurrenceDepth_, reference, FindTarget(reference));
+  }
+}
+
+#define ZR_OPERATIONS(number, name, Holder)                    \
+  Status VisitorContainer::Enter##name(const Holder& holder) { \
+    Enter(&VisitorBase::Enter##name, holder);                  \
+    return Status::Ok;                                         \
+  }                                                            \
+  Status VisitorContainer::Leave##name(const Holder& holder) { \
+    Leave(&VisitorBase::Leave##name, holder);                  \
+    return Status::Ok;                                         \
+  }
+ZR_VISIT_KINDS(ZR_OPERATIONS)
+#undef ZR_OPERATIONS
+
+}  // namespace ZR
