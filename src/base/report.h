@@ -15,4 +15,15 @@ void Report(MessageSink* sink, fmt::format_string<Arguments...> format, Argument
   sink->Message(fmt::format(format, std::forward<Arguments>(arguments)...).c_str());
 }
 
+// The same for destructors: a message that can't be formed or delivered is dropped.
+template <typename... Arguments>
+void ReportNoThrow(MessageSink* sink, fmt::format_string<Arguments...> format,
+                   Arguments&&... arguments) noexcept {
+  try {
+    Report(sink, format, std::forward<Arguments>(arguments)...);
+  } catch (...) {
+    // There is nobody left to tell.
+  }
+}
+
 }  // namespace ZR

@@ -62,9 +62,9 @@ class CacheImpl : public std::enable_shared_from_this<CacheImpl> {
   CacheImpl(MessageSink* sink, FileSystem& fileSystem);
 
   Model OpenRegisteredModel(const std::string& key, bool readOnly);
-  Model OpenCacheModel(const Path& path, OpenOptions options, Path registeredPath);
+  Model OpenCacheModel(const Path& path, OpenOptions options);
   void CheckReadableDirectory(const Path& directory) const;
-  Path FindRegisteredPath(uint32_t id, const Path& directory) const;
+  Path FindRegisteredPath(uint32_t id, const std::string& key) const;
   std::shared_ptr<ModelImpl> FindOpenModel(uint32_t id) const;
 
   MessageSink* sink_;

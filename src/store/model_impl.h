@@ -97,12 +97,15 @@ class ModelImpl {
   // Where `Model::GetUnitScale` keeps what it has read.
   std::optional<double>& CachedUnitScale() { return unitScale_; }
 
-  // What the inserts know about equal entities. Each is built from the tables on first use.
+  // What the inserts know about equal entities. Each is made on first use.
   MeshSharing& SharedMeshes();
   ImageSharing& SharedImages();
   ValueSharing& SharedValues();
 
   size_t CountDerivedMeshes(MeshKey base);
+
+  // Gives an instance the attribute, or none when its kind is 0. Throws as a `Model` does.
+  void SetInstanceAttribute(InstanceKey key, const InstanceAttributeData& attribute);
 
   // --- Bounding tree ---
 
@@ -121,8 +124,10 @@ class ModelImpl {
  private:
   bool CreateOrFindDirectory();
   void InsertMissingDefaults();
+  void InsertFilelessDefaults();
   void FindStoredBoundingTree();
-  void Close();
+  void Close() noexcept;
+  void SaveChanges();
 
   std::weak_ptr<CacheImpl> cache_;
   FileSystem& fileSystem_;

@@ -158,6 +158,9 @@ class Model {
   ModelImpl& Impl() const;
 
  private:
+  // The same, once it is known not to be read-only.
+  ModelImpl& Writable();
+
   std::shared_ptr<ModelImpl> impl_;
 };
 

@@ -14,8 +14,7 @@ void WriteDigest(ModelImpl& model);
 
 // Fills the empty tables of a model from its digest and its tables of contents. An empty digest is
 // that of a new model, and only makes it dirty. Throws, with a path, "Unable to open file: ",
-// "Unable to rename: ", "Version mismatched: ", "File corrupt: ", "Unexpected code: " and
-// "Outdated includes found: ".
+// "Version mismatched: ", "File corrupt: ", "Unexpected code: " and "Outdated includes found: ".
 void ReadDigest(ModelImpl& model);
 
 }  // namespace ZR::Store

@@ -37,7 +37,7 @@ class ModelFiles {
   // all are closed.
   void Close();
 
-  const FileSource source;
+  FileSource source;
 
   ModelFile meshes{source, kMeshesFileName};
   ModelFile images{source, kImagesFileName};

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "base/bytes.h"
+#include "base/byte_writer.h"
 #include "store/compression.h"
 #include "store/tables/entries.h"
 #include "zr/base/box.h"
@@ -23,15 +23,15 @@ inline constexpr size_t kLargestRawBlob = 32768;
 // Stores a blob, lists it in `mesh.levels` and adds it to `mesh.streamSizeKiB`. The new size goes
 // into the digest, so the model becomes dirty.
 void AppendStreamMeshBlob(ModelImpl& model, MeshEntry& mesh, MeshBlobKind kind, ByteSpan blob,
-                          CompressionMode mode, Bytes& scratch);
+                          CompressionMode mode, ByteWriter& scratch);
 
 // Stores a blob and lists it in `image.levels`.
 void AppendStreamImageBlob(ModelImpl& model, ImageEntry& image, ImageBlobKind kind,
                            ImageDataFormat format, ByteSpan blob, bool mayCompress,
-                           CompressionMode mode, Bytes& scratch);
+                           CompressionMode mode, ByteWriter& scratch);
 
-// Appends the entry's list of blobs to the table of contents. An empty list of a mesh cancels those
-// written for it before.
+// Appends the entry's list of blobs to the table of contents. It takes the place of any list that
+// was written for the same key before.
 void WriteStreamMeshToc(ModelImpl& model, const MeshEntry& mesh);
 void WriteStreamImageToc(ModelImpl& model, const ImageEntry& image);
 
@@ -43,8 +43,8 @@ void ReadStreamImageToc(ModelImpl& model);
 // The root box of a bounding-tree file. False, with an empty box, when the file holds none.
 bool ReadStreamBoundingBox(File& file, Box3f& box);
 
-// The same for a model that is not open: the one in `directory`, or else in the bundle of that
-// name. The box is empty when there is none to read.
+// The same for a model that need not be open: the one in `directory`, or else in the bundle of
+// that name, with or without ".zrz". The box is empty when there is none to read.
 Box3f ReadStoredModelBox(FileSystem& fileSystem, const Path& directory);
 
 }  // namespace ZR::Store

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "store/tables/entries.h"
@@ -54,6 +55,12 @@ enum class RecordCode : uint32_t {
   TexturedMaterialV2 = 165,
 };
 
+// The length of a list, as a record holds it.
+template <typename List>
+uint32_t CountOf(const List& list) {
+  return static_cast<uint32_t>(list.size());
+}
+
 // The version that digests and streams announce.
 inline constexpr uint32_t kFormatVersion = 76;
 
@@ -83,6 +90,13 @@ struct FullMaterialRecord {
   FullMaterial material{};
 };
 static_assert(sizeof(FullMaterialRecord) == 308);
+
+inline constexpr std::array kFullMaterialSwitchOffsets = {
+    offsetof(FullMaterialRecord, material.hasClearcoat),
+    offsetof(FullMaterialRecord, material.hasSpecular),
+    offsetof(FullMaterialRecord, material.hasSpecularGlossiness),
+};
+static_assert(kFullMaterialSwitchOffsets == std::array<size_t, 3>{148, 196, 244});
 
 // Then kBytesPerUnit bytes for each unit: first all the units, one byte each, then zeros.
 struct LinePatternHeader {

@@ -22,6 +22,12 @@ namespace ZR::Store {
 inline constexpr uint64_t kNoOffset = UINT64_MAX;
 inline constexpr uint32_t kNoSize = UINT32_MAX;
 
+inline Matrix3x4 Widen(const std::array<float, 12>& matrix) {
+  Matrix3x4 wide;
+  for (size_t i = 0; i < wide.size(); ++i) wide[i] = matrix[i];
+  return wide;
+}
+
 enum class MeshBlobKind : uint32_t { None = 0, Indexed = 1, Header = 2, Chunk = 4 };
 
 // Where one blob of a mesh lies in the mesh stream file. The table of contents holds these bytes.

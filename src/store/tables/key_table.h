@@ -86,9 +86,11 @@ class KeyTable : public OrderedTable<K, Value> {
   // Like Insert, and the counter moves past the key.
   Value& Load(K key, Value value) {
     Value& stored = this->Insert(key, std::move(value));
-    nextId_ = std::max(nextId_, uint64_t{key.id} + 1);
+    CountPast(key);
     return stored;
   }
+
+  void CountPast(K key) { nextId_ = std::max(nextId_, uint64_t{key.id} + 1); }
 
   // False for a key beyond the counter, which only Insert can have brought.
   bool IsCounted(K key) const { return key.id < nextId_; }

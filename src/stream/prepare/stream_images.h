@@ -13,7 +13,7 @@ struct ImageWork {
   Bytes preview;
   Bytes png;
   ByteWriter blob;
-  Bytes compressed;
+  ByteWriter compressed;
 };
 
 // Stores the stream blobs of an image that is no duplicate, and lists them in its entry and in the

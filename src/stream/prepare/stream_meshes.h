@@ -11,7 +11,7 @@ struct MeshWork {
   MeshPayload payload;
   PackedMesh packed;
   LevelBlobWriter writer;
-  Bytes compressed;
+  ByteWriter compressed;
 };
 
 // Stores the level blobs of a mesh that is not derived, and lists them in its entry and in the
