@@ -20,7 +20,7 @@ constexpr uint64_t kHashSeed = 0x8D06F00D;
 // The next word of a 128-bit xorshift sequence, which tells apart the calls of one second.
 uint32_t NextRandomWord() {
   static std::mutex mutex;
-  static std::array<uint32_t, 4> state = {19 | static_cast<uint32_t>(getpid()), 23, 791, 15};
+  static std::array<uint32_t, 4> state = {19 | ProcessId(), 23, 791, 15};
 
   const std::lock_guard lock(mutex);
   const auto [x, y, z, w] = state;
@@ -30,6 +30,8 @@ uint32_t NextRandomWord() {
 }
 
 }  // namespace
+
+uint32_t ProcessId() { return static_cast<uint32_t>(getpid()); }
 
 std::string LocalTimeStamp() {
   const std::time_t now = std::time(nullptr);
@@ -41,7 +43,7 @@ std::string LocalTimeStamp() {
 
 std::string UniqueIdText() {
   ByteWriter identity;
-  identity.Append(static_cast<uint64_t>(getpid()));
+  identity.Append(uint64_t{ProcessId()});
   identity.Append(NextRandomWord());
   identity.AppendArray(LocalTimeStamp());
 

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace ZR::Store {
+
+// The identifier of this process.
+uint32_t ProcessId();
 
 // The local time as "2026-01-05 07:08:09 ", with the trailing blank.
 std::string LocalTimeStamp();

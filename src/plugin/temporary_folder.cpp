@@ -1,0 +1,56 @@
+#include "plugin/temporary_folder.h"
+
+#include <ctime>
+
+#include "base/text.h"
+#include "store/files/unique_id.h"
+#include "zr/store/exception.h"
+#include "zr/store/file_system.h"
+
+namespace ZR {
+namespace {
+
+using Store::FileSystem;
+
+// In UTF-16 units.
+constexpr size_t kPathLengthLimit = 260;
+
+// How many names are tried before the place is taken to refuse any folder.
+constexpr uint32_t kNameAttempts = 100;
+
+}  // namespace
+
+TemporaryFolder::TemporaryFolder(const Store::Path& output) {
+  // Absolute, because another thread of the host may change the current directory meanwhile.
+  const Store::Path parent = output.Absolute().ParentPath();
+  const auto seconds = static_cast<uint32_t>(std::time(nullptr));
+  for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
+    path_ = parent / fmt::format("{}{}", seconds + attempt, Store::ProcessId());
+    if (FileSystem::Default().CreateDirectory(path_)) return;
+  }
+  throw Store::Exception("Could not create: " + path_.ToUtf8());
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  try {
+    if (!path_.IsEmpty()) FileSystem::Default().RemoveAll(path_);
+  } catch (const std::exception&) {
+    // Only a failure brings us here with a folder, and that one is already on its way.
+  }
+}
+
+bool TemporaryFolder::Remove(Logger& logger) {
+  const std::string path = path_.ToUtf8();
+  if (Utf16Length(path) >= kPathLengthLimit) {
+    path_ = {};
+    logger.Log(
+        LogLevel::Information, LogFlag::None, L"%s",
+        fmt::format(L"Failed to clean temporary folder, path too long (path length > 260): '{}'.",
+                    WidenUtf8(path)));
+    return false;
+  }
+  if (FileSystem::Default().RemoveAll(path_)) path_ = {};
+  return true;
+}
+
+}  // namespace ZR

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "base/logger.h"
+#include "zr/store/path.h"
+
+namespace ZR {
+
+// The folder in which a conversion builds its model. It is always one that this object created,
+// never one that was there before, because it is removed with everything in it.
+class TemporaryFolder {
+ public:
+  // Creates it beside `output`, named after the time and the process. Throws when it can't.
+  explicit TemporaryFolder(const Store::Path& output);
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  // Removes the folder, unless Remove() has dealt with it.
+  ~TemporaryFolder();
+
+  const Store::Path& GetPath() const { return path_; }
+
+  // False, with the reason logged, for a folder that stays because its path is too long.
+  bool Remove(Logger& logger);
+
+ private:
+  Store::Path path_;
+};
+
+}  // namespace ZR
