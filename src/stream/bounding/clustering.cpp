@@ -67,8 +67,10 @@ std::array<uint32_t, kLanes> NearestCentres(const Samples& samples, const Centre
       const float dy = samples.y[i] - centre.y;
       const float dz = samples.z[i] - centre.z;
       const float distance = dx * dx + dy * dy + dz * dz;
-      nearest[i] = distance < least[i] ? cluster : nearest[i];
-      least[i] = std::min(least[i], distance);
+      // A mask in place of a branch lets the compiler take several lanes at once.
+      const uint32_t closer = distance < least[i] ? UINT32_MAX : 0;
+      nearest[i] = (cluster & closer) | (nearest[i] & ~closer);
+      least[i] = distance < least[i] ? distance : least[i];
     }
   }
   return nearest;

@@ -123,7 +123,11 @@ class VertexSharing {
            SameAttribute(mesh_.uvs, a.uv, b.uv) && SameAttribute(mesh_.values, a.value, b.value);
   }
 
+  // The attributes only scatter a corner within a window that moves with its point. Neighbouring
+  // points so use neighbouring buckets, which keeps the table of a huge element in the cache.
   uint64_t Hash(const PackedVertex& corner) const {
+    constexpr uint64_t kBucketsPerPoint = 4;
+    constexpr int kWindowBits = 13;
     uint64_t hash = Mix(0, corner.point);
     if (corner.normal != kNoIndex) {
       const Vec3f normal = mesh_.normals[corner.normal];
@@ -132,7 +136,7 @@ class VertexSharing {
     if (corner.uv != kNoIndex)
       hash = Mix(Mix(hash, mesh_.uvs[corner.uv].u), mesh_.uvs[corner.uv].v);
     if (corner.value != kNoIndex) hash = Mix(hash, mesh_.values[corner.value]);
-    return hash >> 32;
+    return kBucketsPerPoint * corner.point + (hash >> (64 - kWindowBits));
   }
 
   const MeshPayload& mesh_;
