@@ -78,10 +78,6 @@ class ModelImpl {
   void MarkDirty() { dirty_ = true; }
   void MarkClean() { dirty_ = false; }
 
-  // How many payloads stream preparation could not read back, and so has left out of the stream.
-  size_t UnreadablePayloadCount() const { return unreadablePayloads_; }
-  void NoteUnreadablePayload() { ++unreadablePayloads_; }
-
   // Payloads and blobs that the tables list but that could not be read back. Preparation and
   // streaming go on without them, so this count is all that tells their callers.
   void CountUnreadableData() { ++unreadableDataCount_; }
@@ -139,7 +135,6 @@ class ModelImpl {
   bool opened_ = false;
   bool dirty_ = false;
   bool hasStoredBoundingTree_ = false;
-  size_t unreadablePayloads_ = 0;
   uint64_t unreadableDataCount_ = 0;
   std::optional<double> unitScale_;
 

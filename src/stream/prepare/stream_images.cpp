@@ -70,7 +70,7 @@ class ImageOptimizer {
   // False, with no level added, when the image is unusable.
   bool Run() {
     if (!ReadImagePixels(model_, image_, work_.payload)) {
-      model_.NoteUnreadablePayload();
+      model_.CountUnreadableData();
       return false;
     }
     if (work_.payload.pixels.empty()) return true;

@@ -18,7 +18,7 @@ uint32_t ElementKindsOf(const PackedMesh& packed) {
 void StoreLevels(ModelImpl& model, MeshEntry& mesh, MeshWork& work, CompressionMode mode) {
   if (mesh.payloadOffset == kNoOffset) return;
   if (!ReadMeshPayload(model, mesh, work.payload)) {
-    model.NoteUnreadablePayload();
+    model.CountUnreadableData();
     return;
   }
   mesh.streamSizeKiB = 0;
