@@ -123,6 +123,7 @@ double Measure(Vec3d extent, bool solid) {
   return solid ? extent.x * extent.y * extent.z : Area(extent);
 }
 
+// The extents are not clamped, so solid boxes that are apart on exactly two axes count as well.
 double Overlap(const Box3f& a, const Box3f& b, bool solid) {
   const double overlap = Measure((Min(a.max, b.max) - Max(a.min, b.min)).As<double>(), solid);
   return std::isfinite(overlap) && overlap > 0 ? overlap : 0;
