@@ -82,6 +82,14 @@ struct TexCoord {
 // Ends a polyline inside a line element. It stands alone, in place of a whole corner.
 inline constexpr uint32_t kPolylineEnd = 0xFFFFFFFF;
 
+// The bytes that classify elements, which reach the viewer as they are.
+namespace ElementBits {
+inline constexpr uint8_t kOtherFace = 0;
+inline constexpr uint8_t kRoundFace = 1;  // on a cone or a cylinder
+inline constexpr uint8_t kPlanarFace = 3;
+inline constexpr uint8_t kEdge = 4;
+}  // namespace ElementBits
+
 // The bits of `MeshRecord::flags`.
 namespace MeshFlags {
 

@@ -16,7 +16,6 @@
 namespace ZR {
 namespace {
 
-constexpr uint8_t kEdgeElementByte = 4;
 constexpr double kStraightAngle = 180;
 
 // Tolerances, as shares of the mesh's extent, and the length that neither may exceed.
@@ -117,7 +116,7 @@ class FeatureEdgeExtractor {
   void AppendLine(std::span<const uint32_t> polyline) {
     // Earlier lines may have no byte, and this one's must not land on one of them.
     mesh_.lineElementBits.resize(mesh_.lineElements.size());
-    mesh_.lineElementBits.push_back(kEdgeElementByte);
+    mesh_.lineElementBits.push_back(Store::ElementBits::kEdge);
     const size_t stride = LineCornerStride(mesh_);
     const std::span<uint32_t> corners = mesh_.lineElements.AddZeros(polyline.size() * stride);
     for (size_t i = 0; i < polyline.size(); ++i) corners[i * stride] = polyline[i];
