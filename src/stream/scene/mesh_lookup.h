@@ -1,0 +1,31 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "store/tables/model_tables.h"
+
+namespace ZR::Store {
+
+// The index of the mesh that a selector stands for at a mesh level.
+inline uint32_t ChoiceAtLevel(const MeshSelector& selector, uint32_t meshLevel) {
+  return std::min(static_cast<uint32_t>(selector.size() - 1), meshLevel);
+}
+
+// The mesh that holds the data of `mesh`: its base, or itself.
+inline const MeshEntry& ResolveBaseMesh(const ModelTables& tables, const MeshEntry& mesh) {
+  return mesh.IsDerived() ? *tables.FindMesh(mesh.base) : mesh;
+}
+
+inline bool HasUsableLevel(const MeshEntry& mesh) {
+  return std::ranges::any_of(mesh.levels, &MeshBlobEntry::IsUsable);
+}
+
+// Whether a stream has mesh data for the instance. A selector is judged by its first mesh.
+inline bool HasMeshData(const ModelTables& tables, const InstanceEntry& instance) {
+  const MeshSelector* selector = tables.FindSelector(instance.mesh);
+  const MeshEntry* mesh = tables.FindMesh(selector != nullptr ? selector->front() : instance.mesh);
+  return mesh != nullptr && HasUsableLevel(ResolveBaseMesh(tables, *mesh));
+}
+
+}  // namespace ZR::Store
