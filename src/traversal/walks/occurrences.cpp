@@ -5,10 +5,6 @@
 namespace ZR {
 namespace {
 
-Entity NextLink(const ProductOccurrenceData& occurrence) {
-  return occurrence.prototype ? occurrence.prototype : occurrence.externalData;
-}
-
 struct PartAndOwner {
   Entity part;
   Entity owner;

@@ -14,6 +14,11 @@ inline bool IsSonToWalk(const ProductOccurrenceHolder& son) {
   return (son->productFlags & ProductFlag::kSuppressed) == 0;
 }
 
+// The occurrence's prototype or, lacking one, its external data.
+inline Entity NextLink(const ProductOccurrenceData& occurrence) {
+  return occurrence.prototype ? occurrence.prototype : occurrence.externalData;
+}
+
 // Appends the occurrence's sons. One without any has those of its prototype or, lacking a
 // prototype, those of its external data.
 void CollectSons(const ProductOccurrenceHolder& occurrence, std::vector<Entity>& sons);

@@ -184,8 +184,13 @@ TEST_F(TreeStorage, StoresExactGeometryByIndexAndFillsTheGaps) {
   const std::vector<float> eight{1, 2, 3, 4, 5, 6, 7, 8};
   using Descriptors = std::vector<TreeDescriptor>;
   EXPECT_TRUE(decoded.hasBrepData);
-  EXPECT_EQ(stored.faces, (Descriptors{{4, {1, 2, 3, 4, 5, 6}}, {6, {}}, {3, seven}, {5, eight},
-                                       {7, seven}, {8, eight}, {20, {}}}));
+  EXPECT_EQ(stored.faces, (Descriptors{{4, {1, 2, 3, 4, 5, 6}},
+                                       {6, {}},
+                                       {3, seven},
+                                       {5, eight},
+                                       {7, seven},
+                                       {8, eight},
+                                       {20, {}}}));
   EXPECT_EQ(stored.edges, (Descriptors{{6, {0}}, {1, {10}}, {2, seven}, {6, {4}}}));
   EXPECT_THAT(stored.edgeAttributes.at(0), IsEmpty());
   EXPECT_THAT(AttributeTexts(stored.edgeAttributes.at(1)), ElementsAre("e=1", "e=2"));
@@ -195,8 +200,8 @@ TEST_F(TreeStorage, StoresExactGeometryByIndexAndFillsTheGaps) {
 }
 
 TEST_F(TreeStorage, StoresViews) {
-  const Store::ViewCamera camera{0, Store::Projection::Perspective, {1, 2, 3}, {4, 5, 6}, {7, 8, 9},
-                                 10, 11};
+  const Store::ViewCamera camera{
+      0, Store::Projection::Perspective, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}, 10, 11};
   const NodeId full = tree.AddView(root, "top",
                                    {.camera = camera,
                                     .annotationView = true,
@@ -234,8 +239,8 @@ TEST_F(TreeStorage, StoresViews) {
 TEST_F(TreeStorage, StoresGeometriesWithAnyNumberOfInstances) {
   const std::vector<InstanceEntry> entries{{InstanceKey{7}, kShift, true, false},
                                            {InstanceKey{8}, Store::kIdentity3x4, false, true}};
-  const NodeId note =
-      tree.AddInstances(root, "note", entries, false, {11, 12, {{InstanceKey{3}, TopologyKind::Face, 4}}});
+  const NodeId note = tree.AddInstances(root, "note", entries, false,
+                                        {11, 12, {{InstanceKey{3}, TopologyKind::Face, 4}}});
   tree.SetCascadedValue(note, 5);
   tree.SetPrcId(note, "prc");
   tree.AddInstances(root, "", std::span(entries).first(1), true, {});

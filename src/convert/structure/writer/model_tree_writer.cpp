@@ -1,0 +1,129 @@
+#include "convert/structure/writer/model_tree_writer.h"
+
+#include <array>
+#include <utility>
+
+#include "base/logger.h"
+#include "convert/structure/writer/host_attributes.h"
+#include "convert/structure/writer/node_properties.h"
+#include "traversal/visitors/transformation_visitor.h"
+
+namespace ZR {
+namespace {
+
+// Has the host turn the curves and surfaces that are nearly analytic into ones that can be
+// measured. What it can't turn stays usable, so its status does not matter.
+void SimplifyToAnalytic(Entity modelFile, Logger& logger) {
+  constexpr double kTolerance = 0.01;
+  constexpr std::array kTypes{EntityType::Cone, EntityType::Cylinder, EntityType::Plane,
+                              EntityType::Line, EntityType::Circle};
+  logger.Log(LogLevel::StepStart, LogFlag::None, L"Simplify analytic curve & surface data");
+  Host().KVXSimplifyModelFileWithAnalytics(modelFile, kTolerance, kTypes.size(), kTypes.data());
+  logger.Log(LogLevel::StepEnd, LogFlag::None, L"Simplify analytic curve & surface data done");
+}
+
+void RunTasks(std::vector<DeferredTask>& queue) {
+  for (const DeferredTask& task : std::exchange(queue, {})) task();
+}
+
+}  // namespace
+
+ModelTreeWriter::ModelTreeWriter(VisitorContainer& owner, ModelTree& tree, Logger& logger,
+                                 const TreeWriterSettings& settings, PartNamer* partNamer)
+    : TreeVisitor(owner, kName),
+      context_(owner, tree, logger, settings),
+      occurrences_(context_, parts_, partNamer) {}
+
+Status ModelTreeWriter::EnterModelFile(const ModelFileHolder& modelFile) {
+  if (context_.settings.exactGeometry) SimplifyToAnalytic(modelFile.GetEntity(), context_.logger);
+
+  const NodeId root = context_.mainTree.CreateRoot();
+  context_.nodes.SetNode(modelFile.GetEntity(), root);
+  occurrences_.AddRoots(modelFile, root);
+  TakeFirstUnit();
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::LeaveModelFile(const ModelFileHolder& modelFile) {
+  const Entity entity = modelFile.GetEntity();
+  const NodeId root = context_.mainTree.Root();
+  WriteAttributes(context_, entity, {root});
+
+  context_.batches.Flush(context_);
+  RunTasks(context_.occurrenceTasks);
+  RunTasks(context_.viewTasks);
+  context_.batches.Clear();
+
+  WriteNodeName(context_, entity, root);
+  WriteCascadedValue(context_, root);
+  WritePersistentId(context_, entity, {root});
+  if (!context_.IsPerPart() && context_.model != nullptr) context_.mainTree.Write(*context_.model);
+
+  Logger& logger = context_.logger;
+  logger.Log(LogLevel::Information, LogFlag::None, L"Number of assembly nodes : %d",
+             occurrenceCount_);
+  logger.Log(LogLevel::Information, LogFlag::None, L"Number of parts : %d", partCount_);
+  return Status::Ok;
+}
+
+// The tree has one unit: that of the model file, or else of the first occurrence that has any.
+void ModelTreeWriter::TakeFirstUnit() {
+  if (unit_ || !context_.placement || !context_.placement->IsUnitKnown()) return;
+  unit_ = context_.placement->GetUnit();
+  context_.mainTree.SetUnitScale(context_.mainTree.Root(), *unit_);
+}
+
+Status ModelTreeWriter::EnterProductOccurrence(const ProductOccurrenceHolder& occurrence) {
+  const Entity entity = occurrence.GetEntity();
+  const bool repeated = !occurrences_.IsFirstVisit(entity);
+  context_.owners.Push(
+      {entity, context_.CurrentMatrix(), occurrence.reachedThroughPrototype, repeated});
+  if (repeated) return Status::Ok;
+
+  if (!occurrence.reachedThroughPrototype) ++occurrenceCount_;
+  const NodeId node = context_.nodes.NodeOf(entity);
+  if (node == kNoNode) return Status::Ok;
+  if (!context_.IsPerPart()) TakeFirstUnit();
+  return occurrences_.Begin(occurrence, node);
+}
+
+Status ModelTreeWriter::LeaveProductOccurrence(const ProductOccurrenceHolder& occurrence) {
+  const OwnerStack::Owner owner = context_.owners.Pop();
+  const NodeId node = context_.nodes.NodeOf(owner.entity);
+  if (owner.repeated || node == kNoNode) return Status::Ok;
+  occurrences_.Finish(occurrence, node, owner.matrix);
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::EnterPartDefinition(const PartDefinitionHolder& part) {
+  ++partCount_;
+  parts_.EnterPartDefinition(part);
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::LeavePartDefinition(const PartDefinitionHolder& part) {
+  parts_.LeavePartDefinition(part, unit_);
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::EnterRiSet(const RiSetHolder& set) {
+  parts_.EnterRiSet(set);
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::LeaveRiSet(const RiSetHolder& set) {
+  parts_.LeaveRiSet(set);
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::EnterItem(const HostDataHolder& item, ItemKind kind) {
+  parts_.EnterRepresentationItem(item.GetEntity(), kind);
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::LeaveItem(const HostDataHolder& item) {
+  parts_.LeaveRepresentationItem(item.GetEntity());
+  return Status::Ok;
+}
+
+}  // namespace ZR

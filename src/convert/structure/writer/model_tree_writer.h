@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "convert/structure/writer/occurrence_writer.h"
+#include "convert/structure/writer/part_writer.h"
+#include "convert/structure/writer/writer_context.h"
+#include "traversal/visitors/tree_visitor.h"
+
+namespace ZR {
+
+// The visitor of the second pass. It builds the ModelTree of the host's model, ties it to the
+// instances that the first pass has placed, and stores it in the model when the walk ends.
+//
+// It is registered after the "Transformation" and "CascadedAttribute" visitors, whose state it
+// reads. For per-part output it shares the first pass's container, ahead of the
+// InstanceTreeBuilder, and stores a tree in each part's model instead.
+//
+// It owns nothing of what it is given. A host call that fails costs only what depended on it.
+class ModelTreeWriter final : public TreeVisitor {
+ public:
+  static constexpr std::string_view kName = "WriteQM";
+
+  ModelTreeWriter(VisitorContainer& owner, ModelTree& tree, Logger& logger,
+                  const TreeWriterSettings& settings, PartNamer* partNamer = nullptr);
+
+  // Without a model the tree is built but not stored.
+  void SetModel(Store::Model* model) { context_.model = model; }
+
+  // Without a builder the tree refers to no instances.
+  void SetInstanceTreeBuilder(InstanceTreeBuilder* builder) { context_.builder = builder; }
+
+  // The list gets a record for each node that the host may ask about, in the order of their making.
+  void SetIdRecords(std::vector<IdRecord>* idRecords) { context_.idRecords = idRecords; }
+
+  Status EnterModelFile(const ModelFileHolder& modelFile) override;
+  Status LeaveModelFile(const ModelFileHolder& modelFile) override;
+  Status EnterProductOccurrence(const ProductOccurrenceHolder& occurrence) override;
+  Status LeaveProductOccurrence(const ProductOccurrenceHolder& occurrence) override;
+  Status EnterPartDefinition(const PartDefinitionHolder& part) override;
+  Status LeavePartDefinition(const PartDefinitionHolder& part) override;
+  Status EnterRiSet(const RiSetHolder& set) override;
+  Status LeaveRiSet(const RiSetHolder& set) override;
+
+#define ZR_ITEM(Kind, Holder, kind)                                                           \
+  Status Enter##Kind(const Holder& item) override { return EnterItem(item, ItemKind::kind); } \
+  Status Leave##Kind(const Holder& item) override { return LeaveItem(item); }
+  ZR_ITEM(RiBrepModel, RiBrepModelHolder, Brep)
+  ZR_ITEM(RiPolyBrepModel, RiPolyBrepModelHolder, PolyBrep)
+  ZR_ITEM(RiCurve, RiCurveHolder, Wire)
+  ZR_ITEM(RiPolyWire, EntityHolder, Wire)
+  ZR_ITEM(RiPointSet, RiPointSetHolder, PointSet)
+#undef ZR_ITEM
+
+ private:
+  Status EnterItem(const HostDataHolder& item, ItemKind kind);
+  Status LeaveItem(const HostDataHolder& item);
+  void TakeFirstUnit();
+
+  WriterContext context_;
+  PartWriter parts_{context_};
+  OccurrenceWriter occurrences_;
+  std::optional<double> unit_;
+  uint32_t occurrenceCount_ = 0;
+  uint32_t partCount_ = 0;
+};
+
+}  // namespace ZR

@@ -1,0 +1,14 @@
+#include "convert/structure/writer/writer_context.h"
+
+#include "convert/structure/instances/instance_tree_builder.h"
+#include "traversal/visitors/transformation_visitor.h"
+
+namespace ZR {
+
+bool WriterContext::IsPerPart() const { return builder != nullptr && builder->HasPerPartOutput(); }
+
+Matrix4 WriterContext::CurrentMatrix() const {
+  return placement ? placement->GetCurrentMatrix() : Matrix4();
+}
+
+}  // namespace ZR
