@@ -89,6 +89,7 @@ class MaterialResolver final : public CascadedAttributeVisitor {
   ZR_HANDLE_AS(RiPolyWire, EntityHolder, GeometryItem)
   ZR_HANDLE_AS(RiCurve, RiCurveHolder, GeometryItem)
   ZR_HANDLE_AS(RiPolyBrepModel, RiPolyBrepModelHolder, GeometryItem)
+  ZR_HANDLE_AS(RiCoordinateSystem, RiCoordinateSystemHolder, GeometryItem)
   ZR_HANDLE_AS(RiBrepModel, RiBrepModelHolder, GeometryItem)
 #undef ZR_HANDLE_AS
 

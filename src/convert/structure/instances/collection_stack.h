@@ -56,9 +56,9 @@ class CollectionStack {
   // On the owner's first walk: adds a mesh to its collection, if it has one.
   void Keep(const CollectedMesh& mesh);
 
-  // On a later walk: the next kept mesh of that entity, or null. Items that the host failed to
+  // On a later walk: the next kept mesh of that entity, if any. Items that the host failed to
   // deliver on either walk don't put the others out of step.
-  const CollectedMesh* Recall(Entity entity);
+  std::optional<CollectedMesh> Recall(Entity entity);
 
   // The items of the innermost owner.
   void Add(PendingItem item);

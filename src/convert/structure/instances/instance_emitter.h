@@ -20,7 +20,10 @@ class InstanceEmitter {
   };
 
   // The model is borrowed. Without one every instance is recorded with key 0.
-  void SetModel(Store::Model* model) { model_ = model; }
+  void SetModel(Store::Model* model) {
+    model_ = model;
+    currentModelBox_ = {};
+  }
 
   // Lists the instances in `record`. Those of B-rep models are also noted in `linkRecord`, where
   // the markups that point at their faces and edges look them up.
@@ -29,6 +32,7 @@ class InstanceEmitter {
 
   const Box3d& ModelBox() const { return modelBox_; }
   const Box3d& GeometryBox() const { return geometryBox_; }
+  const Box3d& CurrentModelBox() const { return currentModelBox_; }  // since SetModel
   const MarkupExtent* FindMarkupExtent(Entity markup) const;
 
  private:
@@ -39,6 +43,7 @@ class InstanceEmitter {
   Store::Model* model_ = nullptr;
   Box3d modelBox_;
   Box3d geometryBox_;
+  Box3d currentModelBox_;
   std::unordered_map<Entity, MarkupExtent> markupExtents_;
 };
 

@@ -129,6 +129,7 @@ class InstanceTreeBuilder final : public TreeVisitor {
   void KeepProperties(Entity item);
 
   void OpenPartModel(const ProductOccurrenceHolder& occurrence);
+  void FinishPartModel();
   bool IsPartModelOpen() const { return partModels_ && partModels_->IsOpen(); }
   void SetPassModel(Store::Model* model);
 

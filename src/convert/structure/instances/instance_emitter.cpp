@@ -1,0 +1,68 @@
+#include "convert/structure/instances/instance_emitter.h"
+
+#include <utility>
+
+#include "host/api.h"
+
+namespace ZR {
+namespace {
+
+// The instance modifiers that the structure tree repeats.
+constexpr uint32_t kFirstFlagModifier = 1U << 17;
+constexpr uint32_t kSecondFlagModifier = 1U << 18;
+
+}  // namespace
+
+void InstanceEmitter::EmitInstances(std::span<const PendingItem> items, PartRecord& record,
+                                    PartRecord& linkRecord) {
+  for (const PendingItem& item : items) {
+    const BatchInstance placed{.matrix = item.localMatrix,
+                               .key = Insert(item.instance),
+                               .visible = item.instance.flags != 0,
+                               .firstFlag = (item.instance.modifiers & kFirstFlagModifier) != 0,
+                               .secondFlag = (item.instance.modifiers & kSecondFlagModifier) != 0};
+    if (item.markup) {
+      RecordMarkup(item, placed, record);
+    } else {
+      record.AddItem(item.entity, placed);
+    }
+    if (item.brepData) linkRecord.AddBrepInstance(item.brepData, placed.key);
+    if (placed.visible) GrowBoxes(item);
+  }
+}
+
+const InstanceEmitter::MarkupExtent* InstanceEmitter::FindMarkupExtent(Entity markup) const {
+  const auto found = markupExtents_.find(markup);
+  return found != markupExtents_.end() ? &found->second : nullptr;
+}
+
+Store::InstanceKey InstanceEmitter::Insert(const Store::InstanceRecord& instance) {
+  return model_ != nullptr ? model_->InsertInstance(instance) : Store::InstanceKey{};
+}
+
+void InstanceEmitter::RecordMarkup(const PendingItem& item, const BatchInstance& placed,
+                                   PartRecord& record) {
+  std::vector<BatchInstance> instances{placed};
+  if (const auto& companion = item.markup->companion) {
+    Store::InstanceRecord second = item.instance;
+    second.mesh = companion->mesh;
+    second.matrix = companion->matrixKey;
+    second.modifiers = companion->modifiers;
+    instances.push_back(
+        {.matrix = companion->matrix, .key = Insert(second), .visible = placed.visible});
+  }
+  record.SetMarkup(item.entity, std::move(instances));
+  markupExtents_[item.entity] = {item.worldBox, item.markup->secondBox, item.markup->globalMatrix};
+}
+
+void InstanceEmitter::GrowBoxes(const PendingItem& item) {
+  if (!item.worldBox.IsValid()) return;
+  modelBox_.Merge(item.worldBox);
+  currentModelBox_.Merge(item.worldBox);
+  const EntityType type = TypeOf(item.entity);
+  if (type != EntityType::CoordinateSystem && type != EntityType::Markup) {
+    geometryBox_.Merge(item.worldBox);
+  }
+}
+
+}  // namespace ZR
