@@ -17,6 +17,8 @@ void InstanceTreeBuilder::OpenPartModel(const ProductOccurrenceHolder& occurrenc
   if (Store::Model* model = partModels_->Open(partNamer_->MakePartName(occurrence.GetEntity()))) {
     SetPassModel(model);
     builtMarkups_.clear();
+    // The part's markups come next, and would take the occurrence's location for their own.
+    if (matrices_) matrices_->SetCurrentMatrix({});
   }
 }
 

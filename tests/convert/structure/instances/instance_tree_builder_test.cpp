@@ -276,7 +276,11 @@ TEST_F(InstanceTreeBuilderTest, TheCameraIsThatOfTheLastDefaultViewWhichIsNotRem
   bare.graphics.reset();
   Occurrence& root = AddOccurrence("root");
   root.views = {AddDefaultView(true, 4), AddDefaultView(false, 0.5), ordinary, removed, bare};
-  Walk({root});
+  Occurrence& gone = AddOccurrence("gone");
+  gone.graphics = Graphics{.removed = true};
+  gone.views = {AddDefaultView(true, 7)};
+  gone.references = {AddReference(gone.views[0], Graphics{.removed = true})};
+  Walk({root, gone});
 
   EXPECT_EQ(builder_->GetCamera(), (Store::ViewCamera{.projection = Store::Projection::Orthographic,
                                                       .position = {1, 2, 13},

@@ -122,6 +122,21 @@ TEST_F(PartOutputTest, EachPartGetsOneFileWithItsOwnTrianglesAndTree) {
   EXPECT_EQ(plate.TrianglesOf(root.children.at(0).references.at(0)), 12);
 }
 
+TEST_F(PartOutputTest, EdgesAreDrawnOnceAndMarkupsStayWithTheirPart) {
+  Part& part = AddPart({AddBox()});
+  part.annotations = {
+      AddAnnotation(AddMarkup("note", MarkupWriter().Polyline({{1, 1, 1}, {2, 2, 2}})))};
+  Convert(AddUse("use", AddFile("gear", part), {10, 0, 0}));
+
+  const PartFile gear(folder_ / "zrs/gear.zrs");
+  std::vector<std::array<Point, 2>> lines;
+  for (const auto& placed : gear.stream.PlacedInstances()) {
+    lines.insert(lines.end(), placed.lines.begin(), placed.lines.end());
+  }
+  EXPECT_EQ(lines.size(), 12 + 1);
+  EXPECT_THAT(lines, Contains(ElementsAre(Point{1, 1, 1}, Point{2, 2, 2})));
+}
+
 TEST_F(PartOutputTest, BundlesOfEitherLayoutReplaceTheDirectoriesAndReopen) {
   options_.zrsDirectory.clear();
   options_.writeZrz = true;
