@@ -1,0 +1,118 @@
+#include <filesystem>
+
+#include "base/scope_exit.h"
+#include "store/cache_impl.h"
+#include "store/files/open_files.h"
+#include "support/model_fixture.h"
+#include "support/thrown_text.h"
+
+namespace ZR::Store {
+namespace {
+
+using namespace Testing;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::MatchesRegex;
+
+using CacheTest = ModelFixture;
+
+TEST_F(CacheTest, TellsOfAModelsLife) {
+  Reopen();
+  Close();
+  cache = {};
+  EXPECT_THAT(sink.Messages(),
+              ElementsAre("Created model directory: " + directory, "Opened model: " + directory,
+                          MatchesRegex("read digest ms: [0-9]+"),
+                          MatchesRegex("Write digest: [0-9]+ ms\\."),
+                          "Closing model directory: " + directory, "Opened model: " + directory,
+                          MatchesRegex("read 0 stream mesh tocs in [0-9]+ ms\\."),
+                          MatchesRegex("read 0 stream image tocs in [0-9]+ ms\\."),
+                          MatchesRegex("read digest ms: [0-9]+"),
+                          "Closing model directory: " + directory, "Closing cache: (5, 2)"));
+}
+
+TEST_F(CacheTest, AModelClosesWithTheLastHandleOfItsCallers) {
+  EXPECT_EQ(model.GetName(), "model");
+  EXPECT_EQ(model.GetDirectory(), directory);
+  Model second = cache.CreateModel(folder / "./model", /*readOnly=*/true);
+  EXPECT_EQ(second, model);
+
+  Close();
+  EXPECT_FALSE(model);
+  second.InsertMatrix({});
+  EXPECT_GT(OpenFileCount(), 0);
+  second = cache.Impl().EmptyModel();
+  EXPECT_EQ(OpenFileCount(), 0);
+
+  Reopen();
+  EXPECT_EQ(Tables().matrices.size(), 2);
+}
+
+TEST_F(CacheTest, AModelMayOutliveItsCache) {
+  cache = {};
+  EXPECT_EQ(ThrownText([&] { cache.CloseModel(model); }), "Used an invalid Cache");
+  Model copy = model;
+  model = {};
+  copy.InsertKeyedData(4, "late", 0);
+  copy = {};
+  EXPECT_EQ(Cache::Create().CreateModel(directory).Impl().Tables().keyedData.size(), 2);
+}
+
+TEST_F(CacheTest, AClosedModelIsReopenedByItsIdReadOnlyAndQuietly) {
+  const uint32_t id = model.Impl().Id();
+  EXPECT_EQ(cache.Impl().GetModel(id), model);
+  Close();
+
+  const size_t messages = sink.Messages().size();
+  EXPECT_TRUE(cache.Impl().GetModel(id).Impl().IsReadOnly());
+  EXPECT_EQ(cache.Impl().GetModel(id).Impl().Id(), id);
+  EXPECT_EQ(sink.Messages().size(), messages);
+
+  EXPECT_FALSE(cache.Impl().GetModel(id + 1));
+  std::filesystem::remove(PathOf("_digest.zri"));
+  EXPECT_FALSE(cache.Impl().GetModel(id));
+}
+
+TEST_F(CacheTest, TheEmptyModelIsAlwaysThere) {
+  EXPECT_EQ(cache.FindModelId("_empty", "/anywhere"), 1);
+  EXPECT_EQ(cache.FindModelId("", "/anywhere"), kNoModelId);
+  EXPECT_EQ(cache.FindModelId(directory, directory), kNoModelId);
+
+  model = cache.CreateModel("_empty");
+  EXPECT_EQ(model, cache.Impl().GetModel(1));
+  EXPECT_EQ(model.GetName(), "_empty");
+  EXPECT_TRUE(model.Impl().IsReadOnly());
+  EXPECT_EQ(Tables().GetMatrix(kIdentityMatrix), kIdentity3x4);
+  EXPECT_EQ(model.GetUnitScale(), 0);
+}
+
+TEST_F(CacheTest, ARelativeNameMeansTheCurrentDirectory) {
+  const ScopeExit goBack(
+      [before = std::filesystem::current_path()] { std::filesystem::current_path(before); });
+  std::filesystem::current_path(folder.Root());
+  EXPECT_EQ(cache.CreateModel("model"), model);
+  EXPECT_EQ(cache.CreateModel("größe").GetDirectory(), folder / "größe");
+}
+
+TEST_F(CacheTest, SaysWhyAModelCanNotBeHad) {
+  const auto failure = [&](const char* name, bool readOnly) {
+    return ThrownText([&] { cache.CreateModel(folder / name, readOnly); });
+  };
+  EXPECT_EQ(failure("a/b", true), "Creating model requires parent path exist: " + folder / "a");
+  EXPECT_EQ(failure("a", true), "Creating model attempted with read only: " + folder / "a");
+  WriteTextFile(folder / "file", "");
+  EXPECT_EQ(failure("file", false), "Could not create: " + folder / "file");
+  WriteFile(folder / "bad.zrz", Bytes{86, 0, 0, 0, 3, 0, 0, 0, 9, 9, 9, 9});
+  EXPECT_EQ(failure("bad", true), "Unable to open model (.zrz bundle): " + folder / "bad.zrz");
+}
+
+TEST_F(CacheTest, ABoundingTreeThatIsNoFileIsPassedOver) {
+  const std::string path = PathOf("_stream_bounding.zrd");
+  disk.CreateDirectory(path);
+  Reopen();
+  EXPECT_FALSE(model.Impl().HasStoredBoundingTree());
+  EXPECT_THAT(sink.Messages(), Contains("Invalid bounding tree file found: " + path));
+}
+
+}  // namespace
+}  // namespace ZR::Store
