@@ -1,0 +1,248 @@
+#include <gmock/gmock.h>
+
+#include "store/model_impl.h"
+#include "support/host/tree_writer_test.h"
+
+namespace ZR {
+namespace {
+
+using namespace StandIn;
+using namespace Testing;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TreeMatrix Shift(double x, double y, double z) { return {1, 0, 0, 0, 1, 0, 0, 0, 1, x, y, z}; }
+
+template <typename T>
+T& Name(T& entity, const char* name) {
+  entity.name = name;
+  return entity;
+}
+
+std::vector<std::string> NamesOf(const auto& nodes) {
+  std::vector<std::string> names;
+  for (const auto& node : nodes) names.push_back(node.name);
+  return names;
+}
+
+class ModelTreeWriterTest : public TreeWriterTest {
+ protected:
+  // Where the instance of a reference has been placed in the model.
+  Store::Matrix3x4 PlacementOf(const TreeInstance& reference) {
+    const Store::ModelTables& tables = model.Impl().Tables();
+    return tables.GetMatrix(tables.instances.Find({reference.instanceKey})->matrix);
+  }
+};
+
+TEST_F(ModelTreeWriterTest, AnEmptyFileGivesARootWithItsNameAndUnit) {
+  ModelFile& file = Name(AddModelFile({}), "nothing");
+  file.unit = 25.4;
+  const TreeAssembly root = ConvertFile(file).root;
+  EXPECT_EQ(root.name, "nothing");
+  EXPECT_EQ(root.unitScale, 25.4);
+  EXPECT_THAT(root.children, IsEmpty());
+}
+
+TEST_F(ModelTreeWriterTest, AFileWithoutAUnitHasThatOfTheFirstOccurrenceWithOne) {
+  Occurrence& first = AddOccurrence("first");
+  Occurrence& second = AddOccurrence("second");
+  ModelFile& file = AddModelFile({AddOccurrence("plain"), first, second});
+  file.unit.reset();
+  EXPECT_EQ(ConvertFile(file).root.unitScale, std::nullopt);
+  first.unit = 10;
+  second.unit = 1000;
+  EXPECT_EQ(ConvertFile(file).root.unitScale, 10);
+}
+
+TEST_F(ModelTreeWriterTest, OccurrencesShareTheirPartAndReferToTheirOwnInstances) {
+  BrepModel& box = Name(AddBox(), "box");
+  box.coordinateSystem = AddCoordinateSystem(AddTranslation({0, 0, 3}));
+  Part& part = AddPart({box, AddTriangle(), AddWire({{{0, 0, 0}, {1, 0, 0}}}),
+                        AddCurveItem(AddLine({0, 0, 0}, {0, 1, 0})), AddPointSet({{1, 2, 3}})});
+  Occurrence& top = AddAssembly("top",
+                                {AddOccurrence("left", part, AddTranslation({1, 0, 0})),
+                                 AddOccurrence("right", part, AddTranslation({2, 0, 0}))},
+                                AddTranslation({0, 5, 0}));
+
+  const TreeAssembly root = Convert({top});
+  const TreeAssembly& left = root.Named("left");
+  const TreeAssembly& right = root.Named("right");
+  EXPECT_THAT(NamesOf(root.Named("top").children), ElementsAre("left", "right"));
+  EXPECT_EQ(right.matrix, Shift(2, 0, 0));
+  EXPECT_EQ(left.shared, right.shared);
+
+  const std::vector<TreeItem>& items = left.Part().items;
+  ASSERT_EQ(items.size(), 5);
+  ASSERT_EQ(right.references.size(), 5);
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].kind, (std::array{1, 2, 3, 3, 4}[i]));
+    EXPECT_EQ(right.references[i].target, items[i].id);
+  }
+  EXPECT_EQ(items[0].name, "box");
+  EXPECT_EQ(right.references[0].name, "box");
+  EXPECT_EQ(right.references[0].matrix, Shift(0, 0, 3));
+  EXPECT_EQ(PlacementOf(left.references.at(0)), Shift(1, 5, 3));
+  EXPECT_EQ(PlacementOf(right.references[0]), Shift(2, 5, 3));
+  EXPECT_THAT(logger.lines,
+              ElementsAre("0 0 Number of assembly nodes : 3", "0 0 Number of parts : 2"));
+
+  settings.matrices = false;
+  const TreeAssembly bare = Convert({top});
+  EXPECT_EQ(bare.Named("right").matrix, kTreeIdentity);
+  EXPECT_EQ(bare.Named("right").references.at(0).matrix, kTreeIdentity);
+}
+
+TEST_F(ModelTreeWriterTest, SetsGetNodesUnderEachOccurrence) {
+  ItemSet& inner = Name(AddSet({Name(AddTriangle(), "deep")}), "inner");
+  ItemSet& outer = Name(AddSet({inner, Name(AddTriangle(), "member")}), "outer");
+  outer.coordinateSystem = AddCoordinateSystem(AddTranslation({0, 7, 0}));
+  Part& part = AddPart({outer, Name(AddTriangle(), "loose")});
+
+  const TreeAssembly root = Convert({AddOccurrence("a", part, AddTranslation({1, 0, 0})),
+                                     AddOccurrence("b", part, AddTranslation({2, 0, 0}))});
+  for (const TreeAssembly& occurrence : root.children) {
+    EXPECT_THAT(NamesOf(occurrence.Part().items), ElementsAre("deep", "member", "loose"));
+    EXPECT_THAT(NamesOf(occurrence.references), ElementsAre("loose"));
+    const TreeAssembly& set = occurrence.Named("outer");
+    EXPECT_EQ(set.matrix, Shift(0, 7, 0));
+    EXPECT_THAT(NamesOf(set.references), ElementsAre("member"));
+    EXPECT_EQ(PlacementOf(set.Named("inner").references.at(0)), Shift(occurrence.matrix[9], 7, 0));
+  }
+}
+
+TEST_F(ModelTreeWriterTest, TellsTheHostWhichNodeStandsForWhichEntity) {
+  const Entity member = AddTriangle();
+  const Entity loose = AddTriangle();
+  const Entity inner = AddSet({member});
+  const Entity outer = AddSet({inner});
+  const Entity leaf = AddOccurrence("leaf", AddPart({outer, loose}));
+  const Entity middle = AddAssembly("middle", {leaf});
+  const Entity top = AddAssembly("top", {middle});
+  settings.prcWriteHelper = Add<Object>();
+
+  const TreeAssembly root = Convert({top});
+  const TreeAssembly& node = root.Named("leaf");
+  const TreeAssembly& innerNode = node.children.at(0).children.at(0);
+  EXPECT_EQ(idRecords, (std::vector<IdRecord>{{top, {}, root.Named("top").id},
+                                              {middle, {}, root.Named("middle").id},
+                                              {leaf, top, node.id},
+                                              {outer, leaf, node.children[0].id},
+                                              {inner, leaf, innerNode.id},
+                                              {member, inner, innerNode.references.at(0).id},
+                                              {loose, leaf, node.references.at(0).id}}));
+  EXPECT_EQ(node.prcId, fmt::format("{}/0", leaf.handle));
+  EXPECT_EQ(node.references[0].prcId, fmt::format("{}/{}", loose.handle, leaf.handle));
+}
+
+TEST_F(ModelTreeWriterTest, KeepsVisibilityLayersAndConfigurations) {
+  PolyBrepModel& item = AddTriangle();
+  item.graphics = Graphics{.layer = 9};
+  Occurrence& hidden = AddOccurrence("hidden", AddPart({item}));
+  hidden.graphics = Graphics{.layer = 4, .shown = false};
+  Layer& layer = Add<Layer>("bolts");
+  layer.layer = 4;
+  hidden.layers = {layer};
+  Occurrence& removed = AddOccurrence("removed");
+  removed.graphics = Graphics{.removed = true};
+  removed.productFlags = ProductFlag::kConfiguration | ProductFlag::kDefault;
+  Occurrence& suppressed = AddOccurrence("suppressed");
+  suppressed.productFlags = ProductFlag::kSuppressed;
+
+  const TreeAssembly top = Convert({AddAssembly("top", {hidden, suppressed, removed})}).children[0];
+  ASSERT_THAT(NamesOf(top.children), ElementsAre("hidden", "removed"));
+  const auto state = [](const TreeNode& node) { return std::pair(node.shown, node.removed); };
+  EXPECT_EQ(state(top), std::pair(true, false));
+  EXPECT_EQ(state(top.children[0]), std::pair(false, false));
+  EXPECT_EQ(state(top.children[1]), std::pair(true, true));
+  EXPECT_EQ(top.children[1].type, 0x13);
+
+  const TreeAssembly& node = top.children[0];
+  EXPECT_FALSE(node.references.at(0).shown);
+  EXPECT_EQ(node.cascadedValue, 4);
+  EXPECT_EQ(node.references[0].cascadedValue, 9);
+  EXPECT_EQ(node.Part().items.at(0).cascadedValue, 9);
+  EXPECT_THAT(node.layers, ElementsAre(TreeLayer{4, "bolts"}));
+}
+
+TEST_F(ModelTreeWriterTest, ANamelessOccurrenceIsNamedAfterItsExternalDataOrItsPrototype) {
+  const auto nameless = [](Entity prototype, Entity externalData) -> Occurrence& {
+    Occurrence& occurrence = AddOccurrence({});
+    occurrence.prototype = prototype;
+    occurrence.externalData = externalData;
+    return occurrence;
+  };
+  Occurrence& prototype = AddOccurrence("prototype");
+  prototype.filePath = "gear.prt";
+  Occurrence& ring = nameless({}, {});
+  ring.prototype = nameless(ring, {});
+
+  const TreeAssembly root = Convert({nameless(nameless(prototype, {}), nameless({}, {})),
+                                     nameless(prototype, AddOccurrence("external")), ring});
+  EXPECT_THAT(NamesOf(root.children), ElementsAre("prototype", "external", ""));
+  EXPECT_EQ(tree.Find(root.children[0].id)->details->secondName, "gear.prt");
+}
+
+// Its part is walked again too, right after another part has been written.
+TEST_F(ModelTreeWriterTest, ASonThatIsEnteredAgainGetsABareNodeAndAddsNothingToOtherParts) {
+  const Entity son = AddOccurrence("son", AddPart({Name(AddTriangle(), "shared")}));
+  const Entity other = AddOccurrence("other", AddPart({Name(AddTriangle(), "own")}));
+  const TreeAssembly root = Convert({AddAssembly("a", {son}), AddAssembly("b", {other, son})});
+
+  EXPECT_THAT(NamesOf(root.Named("b").children), ElementsAre("other", ""));
+  EXPECT_THAT(NamesOf(root.Named("other").Part().items), ElementsAre("own"));
+  EXPECT_THAT(NamesOf(root.Named("son").Part().items), ElementsAre("shared"));
+}
+
+TEST_F(ModelTreeWriterTest, EachItemHasItsOwnPhysicalProperties) {
+  meshOptions.computeProperties = true;
+  Part& part = AddPart({AddPointSet({{0, 0, 0}}), AddSet({AddBox({0, 0, 0}, {2, 2, 2})}),
+                        AddBox({0, 0, 0}, {1, 2, 3})});
+  const std::vector<TreeItem> items = Convert({AddOccurrence("a", part)}).Named("a").Part().items;
+
+  EXPECT_FALSE(items.at(0).physicalProperties);
+  EXPECT_DOUBLE_EQ(items.at(1).physicalProperties.value().volume, 8);
+  EXPECT_DOUBLE_EQ(items.at(2).physicalProperties.value().volume, 6);
+  EXPECT_DOUBLE_EQ(items[2].physicalProperties->area, 22);
+}
+
+TEST_F(ModelTreeWriterTest, TheExportModeSaysWhichMissingBoxesAreComputed) {
+  Part& part = AddPart({AddBox({1, 2, 3}, {4, 5, 6})});
+  part.box = {{0, 0, 0}, {7, 8, 9}};
+  const Entity occurrence = AddOccurrence("a", part);
+  const std::optional<AxisRanges> computed({1, 4, 2, 5, 3, 6});
+  const std::optional<AxisRanges> none;
+
+  for (const auto& [mode, ofOccurrence, ofItem] :
+       {std::tuple(TreeExportMode::None, none, none),
+        std::tuple(TreeExportMode::Leaves, none, computed),
+        std::tuple(TreeExportMode::All, computed, computed)}) {
+    settings.exportMode = mode;
+    const TreeAssembly node = Convert({occurrence}).Named("a");
+    EXPECT_EQ(tree.Find(node.id)->details->box, ofOccurrence);
+    EXPECT_EQ(tree.Find(node.Part().items.at(0).id)->details->box, ofItem);
+    EXPECT_EQ(tree.Find(node.Part().id)->details->box, (AxisRanges{0, 7, 0, 8, 0, 9}));
+  }
+}
+
+TEST_F(ModelTreeWriterTest, AFailingHostCallCostsOnlyWhatDependsOnIt) {
+  PolyBrepModel& item = Name(AddTriangle(), "item");
+  item.materialName = "steel";
+  item.attributes = {{"T", {{"W", 2.5, AddUnit({{8}})}}}};
+  Occurrence& occurrence = AddOccurrence("a", AddPart({item}));
+  occurrence.layers = {Add<Layer>()};
+  for (const char* function :
+       {"KVXGlobalGetUnitData", "KVXMiscGetMaterialProperties", "KVXAsmLayerGet",
+        "KVXMiscGetBoundingBox", "KVXTopoItemOwnersManagerGet",
+        "KVXAsmProductOccurrenceGetFilePathName"}) {
+    FailFunction(function);
+  }
+  const TreeAssembly node = Convert({occurrence}).Named("a");
+  EXPECT_THAT(node.layers, IsEmpty());
+  EXPECT_THAT(NamesOf(node.references), ElementsAre("item"));
+  const TreeAttributes& attributes = node.Part().items.at(0).attributes;
+  ASSERT_THAT(AttributeTexts(attributes), ElementsAre("T/W=2.500000"));
+  EXPECT_THAT(attributes[0].units, IsEmpty());
+}
+
+}  // namespace
+}  // namespace ZR
