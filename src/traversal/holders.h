@@ -41,6 +41,7 @@ class RecordHolder : public HostDataHolder {
 
   const Record& operator*() const { return *record_; }
   const Record* operator->() const { return &*record_; }
+  Status GetStatus() const { return record_.Status(); }
 
  private:
   HostRecord<Record> record_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -21,6 +22,8 @@ struct Vec3 {
   constexpr Vec3<U> As() const {
     return {static_cast<U>(x), static_cast<U>(y), static_cast<U>(z)};
   }
+
+  constexpr std::array<T, 3> ToArray() const { return {x, y, z}; }
 
   friend constexpr bool operator==(const Vec3&, const Vec3&) = default;
   friend constexpr Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }

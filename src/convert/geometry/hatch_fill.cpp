@@ -14,12 +14,12 @@ bool Differs(double value, double reference) {
   return std::abs(value - reference) >= (std::max(value, reference) + 1) * kEpsilon;
 }
 
-// The numbers of the lines that meet the two ends of an interval of one axis, the smaller first.
-// `pitch` is the distance between neighbouring lines along that axis.
+// The fractional numbers of the lines that would meet the two ends of an interval of one axis, the
+// smaller first. `pitch` is the distance between neighbouring lines along that axis.
 std::pair<double, double> LinesAtEnds(double origin, double pitch, double min, double max) {
   if (std::abs(pitch) <= kEpsilon) return {0, 0};
-  const double atMin = -std::trunc((origin - min) * (1 / pitch));
-  const double atMax = -std::trunc((origin - max) * (1 / pitch));
+  const double atMin = (min - origin) * (1 / pitch);
+  const double atMax = (max - origin) * (1 / pitch);
   return {std::min(atMin, atMax), std::max(atMin, atMax)};
 }
 
@@ -58,8 +58,10 @@ std::optional<HatchRange> HatchLineRange(const HatchFamily& family, const Box3d&
 
   const auto [lowX, highX] = LinesAtEnds(originX, pitchX, box.min.x, box.max.x);
   const auto [lowY, highY] = LinesAtEnds(originY, pitchY, box.min.y, box.max.y);
-  const double first = lowY - 1 + lowX;
-  const double last = highX + 1 + highY;
+  const double first = std::trunc(lowX) + std::trunc(lowY) - 1;
+  // Two fractions can add up to one more line, which crosses the far corner.
+  const double last =
+      std::max(std::trunc(highX) + std::trunc(highY), std::floor(highX + highY)) + 1;
 
   // Beyond this, a double no longer tells neighbouring line numbers apart. A NaN fails both tests.
   constexpr auto kLargestExact =

@@ -1,0 +1,119 @@
+#include "plugin/driver.h"
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/scope_exit.h"
+#include "base/text.h"
+#include "plugin/converter.h"
+#include "plugin/html_page.h"
+#include "plugin/temporary_folder.h"
+#include "prc2zr/prc2zr.h"
+
+namespace ZR {
+namespace {
+
+// The extension version at which the extension is a UseArgs, and not the template's path.
+constexpr uint32_t kUseArgsVersion = 1;
+
+enum class OutputFormat { Zrs, Html };
+
+// Nothing for a request that is refused without an attempt.
+std::optional<OutputFormat> AcceptedFormat(const ConversionRequest& request) {
+  if (request.outputPath == nullptr || request.format == nullptr) return std::nullopt;
+  if (EqualsIgnoringCase(request.format, "ZRS")) return OutputFormat::Zrs;
+  if (EqualsIgnoringCase(request.format, "HTML") && request.extensionVersion <= kUseArgsVersion) {
+    return OutputFormat::Html;
+  }
+  return std::nullopt;
+}
+
+UseArgs* UseArgsOf(const ConversionRequest& request) {
+  return request.extensionVersion == kUseArgsVersion ? static_cast<UseArgs*>(request.extension)
+                                                     : nullptr;
+}
+
+const char* TemplatePathOf(const ConversionRequest& request) {
+  if (request.extensionVersion != kUseArgsVersion)
+    return static_cast<const char*>(request.extension);
+  const UseArgs* args = UseArgsOf(request);
+  return args != nullptr && args->templateArgs != nullptr ? args->templateArgs->templatePath
+                                                          : nullptr;
+}
+
+void HandBack(const std::vector<IdRecord>& records, HostAllocate allocate, UseArgs& args) {
+  const size_t size = records.size() * sizeof(::IdRecord);
+  args.idRecordCount = static_cast<uint32_t>(records.size());
+  args.idRecords =
+      static_cast<::IdRecord*>(allocate != nullptr ? allocate(size) : std::malloc(size));
+  if (args.idRecords == nullptr) return;
+
+  ::IdRecord* next = args.idRecords;
+  for (const IdRecord& record : records) {
+    next->entity = record.entity.handle;
+    next->context = record.context.handle;
+    next->nodeId = record.node;
+    ++next;
+  }
+}
+
+// The page's own .zrs file is only a means to it, and goes whether or not the page gets written.
+bool TurnIntoPage(const PagePaths& paths, Logger& logger) {
+  Store::FileSystem& fileSystem = Store::FileSystem::Default();
+  bool written = false;
+  try {
+    written = WriteHtmlOutput(paths, logger);
+  } catch (const std::exception&) {
+    // A template that can't even be looked at is a page that was not written.
+  }
+  fileSystem.Remove(paths.zrs);
+  return written;
+}
+
+bool Convert(const HostServices& host, const ConversionRequest& request,
+             const ConversionOptions& options, Logger& logger) {
+  Converter converter;
+  if (!converter.LoadHostSdk(logger, host).Succeeded()) return false;
+  converter.SetModelFile(request.modelFile);
+  converter.ReadInputFileInfo();
+  converter.CountEntities();
+
+  const std::optional<OutputFormat> format = AcceptedFormat(request);
+  if (!format) return false;
+  const bool wantsPage = format == OutputFormat::Html;
+  const std::string zrsPath = std::string(request.outputPath) + (wantsPage ? ".zrs" : "");
+  const char* templatePath = wantsPage ? TemplatePathOf(request) : nullptr;
+
+  // From here on a host that asks for id records gets an array, however the conversion ends.
+  UseArgs* useArgs = UseArgsOf(request);
+  std::vector<IdRecord> idRecords;
+  ScopeExit handBack([&] {
+    if (useArgs != nullptr) HandBack(idRecords, host.allocateOutput, *useArgs);
+  });
+  if (*request.outputPath == '\0' || (wantsPage && templatePath == nullptr)) return false;
+
+  TemporaryFolder folder(request.outputPath);
+  const ConversionResult result = converter.ConvertToStore(
+      folder.GetPath().ToUtf8(), zrsPath, options, useArgs != nullptr ? &idRecords : nullptr);
+  if (!folder.Remove(logger)) {
+    handBack.Cancel();
+    return false;
+  }
+  if (!result.Succeeded()) return false;
+  return !wantsPage || TurnIntoPage({zrsPath, templatePath, request.outputPath}, logger);
+}
+
+}  // namespace
+
+bool RunConversion(const HostServices& host, const ConversionRequest& request,
+                   const ConversionOptions& options, Logger& logger) noexcept {
+  try {
+    return Convert(host, request, options, logger);
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace ZR

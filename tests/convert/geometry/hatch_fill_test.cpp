@@ -1,0 +1,60 @@
+#include "convert/geometry/hatch_fill.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "support/near.h"
+
+namespace ZR::Testing {
+namespace {
+
+constexpr Box3d kBox = {{0, 0, 0}, {10, 5, 0}};
+
+std::vector<Vec3f> SegmentEnds(const HatchFamily& family) {
+  std::vector<Vec3f> ends;
+  AddHatchFamilySegments(family, kBox, ends);
+  return ends;
+}
+
+TEST(HatchFill, AxisAlignedLinesSpanTheBox) {
+  const std::vector<Vec3f> level = SegmentEnds({.offsetY = 1});
+  ASSERT_EQ(level.size(), 14u);
+  EXPECT_THAT(std::span(level).first(2),
+              testing::ElementsAre(IsNear({0, -1, 0}), IsNear({10, -1, 0})));
+  EXPECT_THAT(std::span(level).last(2),
+              testing::ElementsAre(IsNear({0, 5, 0}), IsNear({10, 5, 0})));
+
+  const std::vector<Vec3f> upright = SegmentEnds({.offsetX = 2, .angle = std::numbers::pi / 2});
+  ASSERT_EQ(upright.size(), 14u);
+  EXPECT_THAT(std::span(upright).last(2),
+              testing::ElementsAre(IsNear({10, 0, 0}), IsNear({10, 5, 0})));
+}
+
+TEST(HatchFill, TheRangeHoldsEveryLineThatCrossesTheBox) {
+  for (const Vec3d origin : {Vec3d{0, 0, 0}, Vec3d{3.3, 2.1, 0}, Vec3d{-40.2, 17.5, 0}}) {
+    for (const double angle : {0.3, 0.8, 1.3, 2.0, -0.7}) {
+      const Vec3d across = {-std::sin(angle), std::cos(angle), 0};
+      constexpr double kPitch = 0.4;
+      const HatchRange range =
+          HatchLineRange({origin.x, origin.y, across.x * kPitch, across.y * kPitch, angle}, kBox)
+              .value();
+      for (const Vec3d corner : kBox.Corners()) {
+        const double line = Dot(corner - origin, across) / kPitch;  // would pass through the corner
+        EXPECT_LT(static_cast<double>(range.first) - 1, line + 1e-9) << origin << angle;
+        EXPECT_GT(static_cast<double>(range.last), line - 1e-9) << origin << angle;
+      }
+    }
+  }
+}
+
+TEST(HatchFill, AFamilyBeyondCountingIsLeftOut) {
+  const HatchFamily cases[] = {{.offsetY = 1e-6},
+                               {.offsetY = NAN},
+                               {.offsetY = 1, .angle = INFINITY},
+                               {.originY = 1e300, .offsetY = 1},
+                               {.offsetY = 1e300}};
+  for (const HatchFamily& family : cases) EXPECT_THAT(SegmentEnds(family), testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace ZR::Testing

@@ -1,0 +1,184 @@
+// What a host sees of the exported functions: results, files, texts and id records.
+
+#include <unistd.h>
+
+#include <cfenv>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include "base/scope_exit.h"
+#include "sample/scenes/scenes.h"
+#include "standin/standin.h"
+#include "support/plugin/conversion_test.h"
+
+namespace ZR::Testing {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+Bytes DecodeBase64(std::string_view text) {
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  Bytes bytes;
+  size_t bits = 0, bitCount = 0;
+  for (const char c : text.substr(0, text.find('='))) {
+    bits = bits << 6 | kAlphabet.find(c);
+    if ((bitCount += 6) >= 8) bytes.push_back(static_cast<uint8_t>(bits >> (bitCount -= 8)));
+  }
+  return bytes;
+}
+
+class Driver : public ConversionTest {
+ protected:
+  // Keeps what reaches standard error in `errors`, but for the counts that every walk logs.
+  uint32_t Use(const char* path, const char* format, uint32_t version = 0,
+               const void* extension = nullptr) {
+    testing::internal::CaptureStderr();
+    const uint32_t result =
+        plugin.use(modelFile.handle, path, format, 0, version, 0, const_cast<void*>(extension));
+    errors = testing::internal::GetCapturedStderr();
+    constexpr std::string_view kCounts = "Number of assembly nodes : 1\nNumber of parts : 1\n";
+    if (errors.starts_with(kCounts)) errors.erase(0, kCounts.size());
+    return result;
+  }
+
+  std::string TemplateOf(std::string_view text) {
+    WriteTextFile(templates / "page.html", text);
+    return templates / "page.html";
+  }
+
+  const Entity modelFile = Sample::BuildCube();
+  const TempFolder templates;
+  std::string errors;
+};
+
+TEST_F(Driver, APageHoldsTheModelInPlaceOfItsFirstPlaceholder) {
+  const std::string pageTemplate = TemplateOf("<p><!-- ZR_MODEL_DATA -->|<!-- ZR_MODEL_DATA -->");
+  const TemplateArgs templateArgs = {.templatePath = pageTemplate.c_str()};
+  UseArgs args = {.templateArgs = &templateArgs};
+  ASSERT_EQ(Use((folder / "größe.html").c_str(), "html", 1, &args), 1u);
+  std::free(args.idRecords);
+  ASSERT_EQ(Use((folder / "bare.html").c_str(), "HTML", 0, pageTemplate.c_str()), 1u);
+  ASSERT_THAT(folder.Names(), ElementsAre("bare.html", "größe.html"));
+
+  for (const std::string& name : folder.Names()) {
+    const std::string page = ReadTextFile(folder / name);
+    ASSERT_TRUE(page.starts_with("<p>") && page.ends_with("|<!-- ZR_MODEL_DATA -->"));
+    const Converted zrs(DecodeBase64(page.substr(3, page.find('|') - 3)));
+    EXPECT_EQ(zrs.PlacedUnder("cube").triangles.size(), 12u);
+  }
+}
+
+TEST_F(Driver, WhatCannotBeDoneGivesZeroItsTextAndNoFiles) {
+  const std::string noPlaceholder = TemplateOf("<p>");
+  const std::string absent = folder / "absent/model";
+  const UseArgs noTemplate{};
+  const struct {
+    const char* path;
+    const char* format;
+    uint32_t version = 0;
+    const void* extension = nullptr;
+    std::string text = {};
+  } cases[] = {
+      {output.c_str(), "ZRS "},
+      {output.c_str(), ""},
+      {output.c_str(), nullptr},
+      {nullptr, "ZRS"},
+      {"", "ZRS"},
+      {absent.c_str(), "ZRS"},
+      {output.c_str(), "HTML"},
+      {output.c_str(), "HTML", 1},
+      {output.c_str(), "HTML", 2, &noTemplate},
+      {output.c_str(), "HTML", 0, absent.c_str(), "HTML template file does not exist.\n"},
+      {output.c_str(), "HTML", 0, templates.Root().c_str(), "Unable to read file.\n"},
+      {output.c_str(), "HTML", 0, noPlaceholder.c_str(),
+       "Required data substitution string not found in HTML template file.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    EXPECT_EQ(Use(c.path, c.format, c.version, c.extension), 0u);
+    EXPECT_EQ(errors, c.text);
+    EXPECT_THAT(folder.Names(), IsEmpty());
+  }
+  EXPECT_EQ(Use(output.c_str(), "Zrs", 2), 1u) << "later versions only can't ask for a page";
+}
+
+TEST_F(Driver, AnOutputThatCannotBeWrittenFailsInSilence) {
+  std::filesystem::create_directory(output);
+  EXPECT_EQ(Use(output.c_str(), "ZRS"), 0u);
+  EXPECT_EQ(Use(output.c_str(), "HTML", 0, TemplateOf("<!-- ZR_MODEL_DATA -->").c_str()), 0u);
+  EXPECT_EQ(errors, "");
+  EXPECT_THAT(folder.Names(), ElementsAre("model.zrs"));
+}
+
+TEST_F(Driver, AFailedWalkFailsTheConversionAndStillHandsBackAnArray) {
+  static size_t allocations;
+  allocations = 0;
+  plugin.init2([](size_t size) { return ++allocations, std::malloc(size); }, nullptr);
+  auto& root =
+      StandIn::Get<StandIn::Occurrence>(StandIn::Get<StandIn::ModelFile>(modelFile).occurrences[0]);
+  root.sons = {root};
+
+  UseArgs args = {.idRecordCount = 99};
+  EXPECT_EQ(Use(output.c_str(), "ZRS", 1, &args), 0u);
+  std::free(args.idRecords);
+  EXPECT_EQ(args.idRecordCount, 0u);
+  EXPECT_EQ(allocations, 1u);
+  EXPECT_THAT(folder.Names(), IsEmpty());
+}
+
+TEST_F(Driver, TheTemporaryFolderIsANewOneBesideABareOutputName) {
+  const auto before = std::filesystem::current_path();
+  const ScopeExit restore([&] { std::filesystem::current_path(before); });
+  std::filesystem::current_path(folder.Root());
+  const auto taken = [now = std::time(nullptr)](int n) {
+    return fmt::format("{}{}/mine", now + n, getpid());
+  };
+  for (int n = 0; n < 10; ++n) WriteTextFile(taken(n), "keep");
+
+  EXPECT_EQ(Use("model.zrs", "ZRS"), 1u);
+  EXPECT_EQ(folder.Names().size(), 11u);
+  for (int n = 0; n < 10; ++n) EXPECT_EQ(ReadTextFile(taken(n)), "keep");
+}
+
+TEST_F(Driver, ATemporaryFolderWithTooLongAPathStaysAndIsReported) {
+  const std::string deep = std::string(250, 'd') + "/%s";
+  std::filesystem::create_directories(folder / deep);
+  UseArgs args{};
+  EXPECT_EQ(Use((folder / deep + "/model.zrs").c_str(), "ZRS", 1, &args), 0u);
+  EXPECT_EQ(args.idRecords, nullptr);
+  EXPECT_EQ(errors, "Failed to clean temporary folder, path too long (path length > 260): '" +
+                        folder / deep + '/' + folder.Names(deep).at(0) + "'.\n");
+}
+
+TEST_F(Driver, FloatingPointTrapsOfTheHostAreMasked) {
+  feenableexcept(FE_DIVBYZERO | FE_INVALID);
+  EXPECT_EQ(Use(output.c_str(), "ZRS"), 1u);
+  EXPECT_EQ(fedisableexcept(FE_ALL_EXCEPT), 0);
+}
+
+// A binding lasts for the process, so this needs one in which none has succeeded yet.
+TEST_F(Driver, AFailedBindingGivesZeroAndTheNextConversionTriesAgain) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto attempts = [&] {
+    const auto use = [&] {
+      return plugin.use(modelFile.handle, output.c_str(), "ZRS", 0, 0, 0, nullptr);
+    };
+    plugin.init(nullptr, std::malloc, std::free);
+    const uint32_t withoutModule = use();
+    plugin.init(plugin.hostModule, std::malloc, std::free);
+    StandIn::FailFunction("KVXDllInitialize");
+    const uint32_t uninitialised = use();
+    StandIn::ClearFaults();
+    fmt::print(stderr, "results {} {} {}", withoutModule, uninitialised, use());
+    std::filesystem::remove_all(folder.Root());
+    std::filesystem::remove_all(templates.Root());
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(attempts(), testing::ExitedWithCode(0), "results 0 0 1");
+}
+
+}  // namespace
+}  // namespace ZR::Testing

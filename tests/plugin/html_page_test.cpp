@@ -1,0 +1,53 @@
+#include "plugin/html_page.h"
+
+#include <gmock/gmock.h>
+
+#include "support/faulty_file_system.h"
+#include "support/temp_folder.h"
+
+namespace ZR::Testing {
+namespace {
+
+TEST(HtmlPage, Base64IsPaddedOnlyAtTheEndOfTheFile) {
+  std::string longText;
+  for (int n = 0; n < 50'000; ++n) longText += "YWFh";
+  const std::pair<std::string, std::string> cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xFB\xFF\xFE", "+//+"},
+      {std::string(150'001, 'a'), longText + "YQ=="}};
+  const TempFolder folder;
+  for (const auto& [bytes, expected] : cases) {
+    WriteTextFile(folder / "data", bytes);
+    std::string text;
+    EXPECT_TRUE(Base64EncodeFile(Store::FileSystem::Default(), folder / "data", text));
+    EXPECT_EQ(text, expected);
+  }
+}
+
+TEST(HtmlPage, NoFailedFileOperationGoesUnnoticedOrSpoilsAnOldPageEarly) {
+  const TempFolder folder;
+  WriteTextFile(folder / "model.zrs", "foobar");
+  WriteTextFile(folder / "template", "<<!-- ZR_MODEL_DATA -->>");
+  for (size_t nth = 1;; ++nth) {
+    WriteTextFile(folder / "page", "old");
+    FaultyFileSystem fileSystem;
+    fileSystem.Inject({.nth = nth, .shortTransfer = true});
+    const PageResult result =
+        WriteHtmlPage({folder / "model.zrs", folder / "template", folder / "page"}, fileSystem);
+    if (fileSystem.FailureCount() == 0) {
+      EXPECT_EQ(result, PageResult::Written);
+      break;
+    }
+    if (result != PageResult::WriteFailed) {
+      EXPECT_EQ(result, PageResult::ReadFailed) << nth;
+      EXPECT_EQ(ReadTextFile(folder / "page"), "old") << nth;
+    }
+  }
+  EXPECT_EQ(ReadTextFile(folder / "page"), "<Zm9vYmFy>");
+}
+
+}  // namespace
+}  // namespace ZR::Testing

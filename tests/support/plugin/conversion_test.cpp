@@ -1,0 +1,70 @@
+#include "support/plugin/conversion_test.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "plugin/driver.h"
+
+namespace ZR::Testing {
+
+Converted::Converted(ByteSpan zrs, std::vector<::IdRecord> records)
+    : stream(ReadWholeStream(zrs)),
+      content(stream.Content()),
+      placed(stream.PlacedInstances()),
+      tree(ReadTree(content.keyedData)),
+      idRecords(std::move(records)) {
+  EXPECT_TRUE(stream.Picture().missing.empty()) << "the stream reports entities as missing";
+}
+
+const Streamed::PlacedInstance& Converted::Placed(uint32_t instanceKey) const {
+  const auto found = std::ranges::find(placed, instanceKey, &Streamed::PlacedInstance::key);
+  if (found == placed.end()) throw std::out_of_range("no instance " + std::to_string(instanceKey));
+  return *found;
+}
+
+const Streamed::PlacedInstance& Converted::PlacedUnder(std::string_view node,
+                                                       size_t reference) const {
+  return Placed(tree.root.Named(node).references.at(reference).instanceKey);
+}
+
+Box3d BoxOf(const Streamed::PlacedInstance& placed) {
+  Box3d box;
+  const auto merge = [&](const auto& points) {
+    for (const Streamed::Point& point : points) box.Merge(LoadVec3(point.data()));
+  };
+  for (const auto& triangle : placed.triangles) merge(triangle);
+  for (const auto& line : placed.lines) merge(line);
+  merge(placed.points);
+  return box;
+}
+
+ConversionTest::ConversionTest() {
+  plugin.init(plugin.hostModule, std::malloc, std::free);
+  plugin.init2(nullptr, nullptr);
+}
+
+Converted ConversionTest::Convert(Entity modelFile, bool exactBrep) {
+  UseArgs args{};
+  const uint32_t result =
+      plugin.use(modelFile.handle, output.c_str(), "ZRS", exactBrep, 1, 0, &args);
+  return Collect(result == 1, args);
+}
+
+Converted ConversionTest::ConvertWith(Entity modelFile, const ConversionOptions& options) {
+  UseArgs args{};
+  const bool succeeded =
+      RunConversion({plugin.hostModule, std::malloc, std::free},
+                    {modelFile, output.c_str(), "ZRS", 1, &args}, options, logger);
+  return Collect(succeeded, args);
+}
+
+Converted ConversionTest::Collect(bool succeeded, const UseArgs& args) {
+  std::vector<::IdRecord> records(args.idRecords, args.idRecords + args.idRecordCount);
+  std::free(args.idRecords);
+  if (!succeeded) throw std::runtime_error("the conversion failed");
+  EXPECT_THAT(folder.Names(), testing::ElementsAre("model.zrs"));
+  return Converted(ReadFile(output), std::move(records));
+}
+
+}  // namespace ZR::Testing
