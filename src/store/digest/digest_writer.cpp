@@ -91,8 +91,7 @@ class DigestWriter {
     WriteGroup(tables_.includes);
     WriteGroup(tables_.images);
     WriteGroup(tables_.instances);
-    WriteGroup(tables_.matrices,
-               [&](MatrixKey key, const Matrix3x4&) { return tables_.matrices.IsCounted(key); });
+    WriteGroup(tables_.matrices);
     WriteGroup(tables_.keyedData);
     WriteGroup(tables_.groups);
     WriteGroup(tables_.instanceOverrides);

@@ -92,9 +92,6 @@ class KeyTable : public OrderedTable<K, Value> {
 
   void CountPast(K key) { nextId_ = std::max(nextId_, uint64_t{key.id} + 1); }
 
-  // False for a key beyond the counter, which only Insert can have brought.
-  bool IsCounted(K key) const { return key.id < nextId_; }
-
  private:
   uint64_t nextId_ = kFirstId;
 };

@@ -30,10 +30,6 @@ struct ModelTables {
   OrderedTable<uint32_t, IncludedModel> includedModels;  // by `IncludeEntry::includedModelId`
   OrderedTable<InstanceOverrideKey, InstanceOverride, IdPairHash> instanceOverrides;
 
-  // A stream numbers the matrices that it makes from here downwards, and stores them with
-  // `matrices.Insert`. That leaves them beyond the table's counter, and so out of the digest.
-  uint32_t nextStreamMatrixId = 0xFFFFFFFE;
-
   // Null for a key that names nothing, or the other of the two.
   MeshEntry* FindMesh(MeshKey key);
   const MeshEntry* FindMesh(MeshKey key) const;

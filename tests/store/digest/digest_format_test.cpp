@@ -226,13 +226,5 @@ TEST_F(DigestFormatTest, ALargeKindIsSplitIntoChunks) {
   EXPECT_EQ(headerAt(kFirstHeader + 16 + 104 * kPerChunk), Packed(49, kPerChunk + 2, 176, 2));
 }
 
-TEST_F(DigestFormatTest, TheMatricesOfAStreamStayOut) {
-  const MatrixKey ofStream{Tables().nextStreamMatrixId--};
-  Tables().matrices.Insert(ofStream, kIdentity3x4);
-  Reopen();
-  EXPECT_FALSE(Tables().matrices.Contains(ofStream));
-  EXPECT_EQ(model.InsertMatrix({}).id, 1);
-}
-
 }  // namespace
 }  // namespace ZR::Store
