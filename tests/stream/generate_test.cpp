@@ -54,6 +54,8 @@ TEST_F(GenerateTest, OneTriangleGivesTheseRecordsAndMessages) {
                           MatchesRegex(R"(i\(0 0\) d\(0 0\) b: 120 .* F: 1 STREAM -> E)"),
                           "Generated .zrs file: " + path));
 
+  // A stream leaves nothing in the model, not even the matrix of its placement.
+  EXPECT_EQ(Tables().matrices.size(), 2u);
   const Bytes first = ReadFile(path);
   for (int i = 0; i < 2; ++i) EXPECT_EQ(ReadFile(model.GenerateZrs()), first);
 }
@@ -62,6 +64,17 @@ TEST_F(GenerateTest, ModelWithoutInstancesEndsIdle) {
   const StreamReader stream = ReadStreamFile(model.GenerateZrs(folder / "empty.zrs"));
   EXPECT_EQ(CodesOf(stream.Records()), "V e 3 e e N 176 i 3 d U T T");
   EXPECT_THAT(stream.Records().back().Words(), ElementsAre(84, 2, 0, 0));
+}
+
+TEST_F(GenerateTest, SmallKeyedDataAreNotReadOneByOne) {
+  for (uint32_t i = 0; i < 5000; ++i) model.InsertKeyedData(sizeof(i), &i, /*priority=*/1);
+  model.PrepareStream(1);
+  disk.Reset();
+  const StreamReader stream = ReadStreamFile(model.GenerateZrs());
+  EXPECT_LT(disk.OperationCount(FileOperation::Read), 10u);
+  for (uint32_t i = 0; i < 5000; ++i) {
+    ASSERT_EQ(FieldCursor(stream.Content().keyedData.at(i + 2)).Word(), i);
+  }
 }
 
 TEST_F(GenerateTest, EveryFailureOfTheOutputFileIsThrown) {

@@ -53,10 +53,12 @@ bool ModelFile::ReadStored(uint64_t offset, std::span<uint8_t> bytes) {
   if (offset < windowOffset_ || offset + bytes.size() > windowOffset_ + window_.size()) {
     if (bytes.size() >= windowSize_) return ReadFromDisk(offset, bytes);
 
+    // The window extends the way that the reader is going: a stream takes keyed data last first.
+    const uint64_t end = offset + bytes.size();
     ScopeExit forget([&] { window_.clear(); });
-    window_.resize(std::min(windowSize_, storedSize_ - offset));
-    windowOffset_ = offset;
-    if (!ReadFromDisk(offset, window_)) return false;
+    windowOffset_ = offset < windowOffset_ ? end - std::min(end, windowSize_) : offset;
+    window_.resize(std::min(windowSize_, storedSize_ - windowOffset_));
+    if (!ReadFromDisk(windowOffset_, window_)) return false;
     forget.Cancel();
   }
   std::memcpy(bytes.data(), &window_[offset - windowOffset_], bytes.size());
