@@ -1,10 +1,28 @@
 #pragma once
 
+// Markups that have a meaning besides their tessellation:
+//
+//   DimensionMarkup& width = AddDimension("Width", 40, {.upper = 0.1, .lower = -0.1});
+//   width.tessellation = ...;
+//   width.linkedItems = {AddLinkedItem(AddTopologyReference(...))};
+//   part.annotations = {AddAnnotation(width), AddAnnotation(AddDatumFeature("Base", "A"))};
+
 #include <vector>
 
+#include "host/records/semantic_markups.h"
 #include "standin/markups.h"
 
 namespace ZR::StandIn {
+
+struct TextMarkup : Kind<EntityType::MarkupText, Markup> {
+  int32_t frameType = 0;
+  uint32_t alignment = 0;
+};
+
+struct RichTextMarkup : Kind<EntityType::MarkupRichText, Markup> {
+  int32_t frameType = 0;
+  uint32_t alignment = 0;
+};
 
 struct DatumMarkup : Kind<EntityType::MarkupDatum, Markup> {
   Text upperText;
@@ -15,7 +33,7 @@ struct DatumMarkup : Kind<EntityType::MarkupDatum, Markup> {
 };
 
 struct GdtMarkup : Kind<EntityType::MarkupGdt, Markup> {
-  std::vector<Entity> frames;
+  std::vector<Entity> frames;  // From AddControlFrame.
 };
 
 struct DimensionMarkup : Kind<EntityType::MarkupDimension, Markup> {
@@ -27,5 +45,31 @@ struct DimensionMarkup : Kind<EntityType::MarkupDimension, Markup> {
   Text suffix;
   Text prefix;
 };
+
+struct Tolerances {
+  double upper = 0;
+  double lower = 0;
+};
+
+// Its texts are rich texts.
+struct DimensionValue : Object {
+  Tolerances tolerances;
+  Text textBefore;
+  Text textAfter;
+  Text textAbove;
+  Text textBelow;
+  Entity format;
+};
+
+struct DimensionValueFormat : Object {
+  DimensionUnitKind unitKind = DimensionUnitKind::Length;
+};
+
+DatumMarkup& AddDatumFeature(Text name, Text letter);
+GdtMarkup& AddGdt(Text name, std::vector<Entity> frames);
+
+// A dimension along with its DimensionValue and that one's format.
+DimensionMarkup& AddDimension(Text name, double value, Tolerances tolerances = {},
+                              DimensionUnitKind unitKind = DimensionUnitKind::Length);
 
 }  // namespace ZR::StandIn

@@ -13,6 +13,7 @@
 // a process, and one thread at a time may use it.
 
 #include "standin/control.h"
+#include "standin/control_frames.h"
 #include "standin/drawings.h"
 #include "standin/font.h"
 #include "standin/geometry.h"
@@ -21,6 +22,7 @@
 #include "standin/markups.h"
 #include "standin/object.h"
 #include "standin/references.h"
+#include "standin/rich_text.h"
 #include "standin/semantic_markups.h"
 #include "standin/shapes/markup_writer.h"
 #include "standin/shapes/meshes.h"

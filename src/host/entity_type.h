@@ -87,6 +87,7 @@ enum class EntityType : uint32_t {
   LastMarkupKind = 10123,
   OtherLinkableMarkup = 10131,
   FeatureControlFrame = 10140,
+  DraftingRow = 10143,
 
   Unknown = 0xFFFFFFFF,  // No code of the host's: the type could not be read.
 };

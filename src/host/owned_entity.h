@@ -46,6 +46,7 @@ class BasicOwnedEntity {
 
 using OwnedEntity = BasicOwnedEntity<&HostApiTable::KVXEntityDelete>;
 using OwnedGraphics = BasicOwnedEntity<&HostApiTable::KVXGraphicsDelete>;
+using OwnedRichTextIterator = BasicOwnedEntity<&HostApiTable::KVXMkpRTFFieldDelete>;
 using OwnedCascadedAttributes = BasicOwnedEntity<&HostApiTable::KVXMiscCascadedAttributesDelete>;
 
 }  // namespace ZR

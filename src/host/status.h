@@ -11,6 +11,7 @@ enum class Status : int32_t {
   Error = -1,
   NullEntity = -105,
   NoColour = -2001,
+  RowFilledInPart = -9044,  // KVXMDFCFSemanticRowGet has filled its record all the same.
 };
 
 constexpr bool Failed(Status status) { return status != Status::Ok; }

@@ -41,20 +41,22 @@ T& Required(T* argument) {
   return *argument;
 }
 
+// The number by which the bookkeeping knows an entry of the table.
+template <auto kEntry>
+uint16_t FunctionPosition() {
+  const auto offset = reinterpret_cast<const std::byte*>(&(implementations.*kEntry)) -
+                      reinterpret_cast<const std::byte*>(&implementations);
+  return static_cast<uint16_t>(static_cast<size_t>(offset) / sizeof(void*));
+}
+
 namespace Detail {
 
 // `Frees` tells from the first argument whether a call gives something back.
 template <auto kEntry, auto kBody, typename Frees>
 struct Wrapper {
-  static uint16_t Position() {
-    const auto offset = reinterpret_cast<const std::byte*>(&(implementations.*kEntry)) -
-                        reinterpret_cast<const std::byte*>(&implementations);
-    return static_cast<uint16_t>(static_cast<size_t>(offset) / sizeof(void*));
-  }
-
   template <typename First, typename... Rest>
   static Status Call(First first, Rest... rest) noexcept {
-    const Status injected = BeginCall(Position());
+    const Status injected = BeginCall(FunctionPosition<kEntry>());
     if (Failed(injected) && !Frees()(first)) return injected;
     try {
       if constexpr (std::is_void_v<decltype(kBody(first, rest...))>) {

@@ -108,15 +108,16 @@ void EmptyRecord(Record& record) noexcept {
   record = Record();
 }
 
-// Has `describe(loan)` fill the record and enters it in the ledger. A failure leaves it empty.
+// Has `describe(loan)` fill the record and enters it in the ledger, under the function that has to
+// release it. A failure leaves it empty.
 template <typename Record, typename Describe>
-void Lend(Record& record, Describe describe) {
+void Lend(Record& record, Describe describe, uint16_t releasedBy = CurrentFunction()) {
   record = Record();
   ScopeExit undo([&] { EmptyRecord(record); });
   Loan loan(&record, sizeof(record), pointerSlotsOf<Record>);
   describe(loan);
   undo.Cancel();
-  NoteHandedOut(CurrentFunction());
+  NoteHandedOut(releasedBy);
 }
 
 // The release. It is harmless for a record that was never filled.
