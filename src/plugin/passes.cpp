@@ -8,6 +8,7 @@
 #include "convert/appearance/material_resolver.h"
 #include "convert/geometry/mesh_builder.h"
 #include "convert/matrix_writer.h"
+#include "convert/pmi/add_pmi_semantic_visitor.h"
 #include "convert/structure/instances/instance_tree_builder.h"
 #include "convert/structure/views/view_target_scale.h"
 #include "convert/structure/writer/model_tree_writer.h"
@@ -78,6 +79,7 @@ class Pipeline {
     VisitorContainer& pass = firstPass_;
     Start(pass, &model_);
     meshes_ = &Register<MeshBuilder>(pass, pass, MeshOptionsOf(input_, options_), &model_);
+    Register<AddPMISemanticVisitor>(pass, pass);
     Register<ViewTargetScaleVisitor>(pass, ViewTargetScaleVisitor::Walk::First, pass,
                                      targetScales_);
     instances_ = &Register<InstanceTreeBuilder>(pass, sink_, pass, options_.convertMarkups);
