@@ -8,9 +8,4 @@ find_package(PNG REQUIRED)
 find_package(tsl-ordered-map REQUIRED)
 find_path(STB_INCLUDE_DIR stb/stb_image.h REQUIRED)
 
-# These come with no CMake package of their own.
-foreach(library zstd lz4 xxhash lodepng)
-  find_library(ZR_${library}_LIBRARY ${library} REQUIRED)
-  add_library(zr::${library} UNKNOWN IMPORTED)
-  set_target_properties(zr::${library} PROPERTIES IMPORTED_LOCATION ${ZR_${library}_LIBRARY})
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/plain_libraries.cmake)

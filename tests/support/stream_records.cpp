@@ -138,6 +138,7 @@ std::vector<uint8_t> Expand(const RawRecord& block, Wrappers& wrappers) {
         static_cast<int>(packedSize), static_cast<int>(size)));
   }
   if (produced != size) throw StreamError("a Z block does not expand to its stated size");
+  if (wrappers.onBlock) wrappers.onBlock(plain);
   return plain;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -76,6 +77,8 @@ struct Wrappers {
   size_t zstdBlocks = 0;
   size_t lz4Blocks = 0;
   size_t dataBatches = 0;
+  // If set, it is shown what each 'Z' block holds.
+  std::function<void(std::span<const uint8_t>)> onBlock;
 };
 
 // Cuts a stream, or a stream file of a model directory, into records. A 'Z' block and a 'D' batch
