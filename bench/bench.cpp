@@ -51,8 +51,8 @@ Cost Convert(const char* scene, uint32_t size, const std::string& output) {
   const std::string host = Sample::BuildFolder() / "bin" / "sample-host";
   setenv("BENCH_HOST", host.c_str(), 1);  // paths reach the shell as values, never as its text
   setenv("BENCH_OUTPUT", output.c_str(), 1);
-  const std::string command = fmt::format(
-      R"("$BENCH_HOST" --scene {} --size {} "$BENCH_OUTPUT" 2>/dev/null)", scene, size);
+  const std::string command =
+      fmt::format(R"("$BENCH_HOST" --scene {} --size {} "$BENCH_OUTPUT" 2>/dev/null)", scene, size);
 
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) throw std::runtime_error("cannot run " + host);
@@ -76,7 +76,8 @@ double FloorSeconds(const std::string& zrs) {
   }};
   Testing::SplitStream(Testing::ReadFile(zrs), &wrappers);
 
-  const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(), ZSTD_freeCCtx);
+  const std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> context(ZSTD_createCCtx(),
+                                                                     ZSTD_freeCCtx);
   Bytes packed(ZSTD_compressBound(largest));
   const Stopwatch stopwatch;
   for (const Bytes& block : blocks) {
@@ -116,9 +117,11 @@ int main(int argc, char** argv) try {
   if (argc > 1 && !tiny) throw std::invalid_argument("usage: bench [--tiny]");
 
   fmt::print(
-      "| scene | time | time / floor | ten times the size takes | memory above the host's | output |\n"
+      "| scene | time | time / floor | ten times the size takes | memory above the host's | output "
+      "|\n"
       "|---|---|---|---|---|---|\n");
-  for (const ZR::Scene& scene : ZR::kScenes) ZR::PrintRow(scene, tiny ? scene.size / 100 : scene.size);
+  for (const ZR::Scene& scene : ZR::kScenes)
+    ZR::PrintRow(scene, tiny ? scene.size / 100 : scene.size);
   return EXIT_SUCCESS;
 } catch (const std::exception& error) {
   std::fprintf(stderr, "%s\n", error.what());
