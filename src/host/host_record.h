@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -42,6 +43,13 @@ constexpr RecordKey<Record> ReleaseKey() {
   } else {
     return {};
   }
+}
+
+// Makes a record as new. In place: assigning a temporary stalls the processor on the size field,
+// for longer than a whole call of the host may take.
+template <typename Record>
+void ClearRecord(Record& record) {
+  std::construct_at(&record);
 }
 
 // A record that the host has filled, given back at the end of the scope:
@@ -86,7 +94,7 @@ class HostRecord {
     if (isNull && !std::is_integral_v<Key>) return status_ = ZR::Status::Ok;
 
     status_ = Call(key, extra...);
-    if (Failed(status_)) record_ = Record();
+    if (Failed(status_)) ClearRecord(record_);
     held_ = !Failed(status_) && !isNull;
     return status_;
   }
@@ -95,7 +103,7 @@ class HostRecord {
   ZR::Status Release() noexcept {
     if (!held_) return ZR::Status::Ok;
     const ZR::Status status = GiveBack();
-    record_ = Record();
+    ClearRecord(record_);
     return status;
   }
 

@@ -1,5 +1,7 @@
 #include "traversal/visitor_container.h"
 
+#include <boost/unordered/unordered_flat_map.hpp>
+
 #include "host/records/references.h"
 #include "traversal/seen_set.h"
 #include "traversal/visitors/brep_visitors.h"
@@ -32,9 +34,20 @@ HostRecord<ProductOccurrenceData> ReadChainEnd(Entity prototype) {
   return link;
 }
 
+template <auto kOperation, typename Holder>
+void Forward(const std::vector<VisitorBase*>& visitors, const Holder& holder) {
+  // By index, since a visitor may add another.
+  for (size_t i = 0; i < visitors.size(); ++i) (visitors[i]->*kOperation)(holder);
+}
+
 }  // namespace
 
-VisitorContainer::VisitorContainer(uint32_t builtInVisitors) : VisitorBase(kName, nullptr) {
+// Asked at every coedge, so it is a flat table; and declared here, since that is slow to compile.
+struct VisitorContainer::VisitedMarks
+    : boost::unordered_flat_map<Entity, Entity, std::hash<Entity>> {};
+
+VisitorContainer::VisitorContainer(uint32_t builtInVisitors)
+    : VisitorBase(kName, nullptr), visited_(std::make_unique<VisitedMarks>()) {
   using namespace BuiltInVisitor;
   const auto wanted = [&](uint32_t visitor) { return (builtInVisitors & visitor) != 0; };
   if (wanted(kTransformation)) AddVisitor(std::make_unique<TransformationVisitor>(*this));
@@ -56,8 +69,12 @@ VisitorBase* VisitorContainer::GetVisitorByName(std::string_view name) const {
 }
 
 Entity VisitorContainer::FindVisited(Entity entity) const {
-  const auto found = visited_.find(entity);
-  return found != visited_.end() ? found->second : Entity{};
+  const auto found = visited_->find(entity);
+  return found != visited_->end() ? found->second : Entity{};
+}
+
+void VisitorContainer::MarkVisited(Entity entity, Entity value) {
+  visited_->try_emplace(entity, value);
 }
 
 void VisitorContainer::OnEnterEntity(Entity entity) {
@@ -68,43 +85,32 @@ void VisitorContainer::OnLeaveEntity(Entity entity) {
   if (!links_.IsEmpty()) links_.Deactivate(entity);
 }
 
-template <typename Holder>
-void VisitorContainer::Forward(Operation<Holder> operation, const Holder& holder) {
-  // By index, since a visitor may add another.
-  for (size_t i = 0; i < visitors_.size(); ++i) (*visitors_[i].*operation)(holder);
-}
-
-template <typename Holder>
-void VisitorContainer::Enter(Operation<Holder> operation, const Holder& holder) {
-  OnEnterEntity(holder.GetEntity());
-  Forward(operation, holder);
-}
-
-template <typename Holder>
-void VisitorContainer::Leave(Operation<Holder> operation, const Holder& holder) {
-  OnLeaveEntity(holder.GetEntity());
-  Forward(operation, holder);
-}
-
-void VisitorContainer::Enter(Operation<ProductOccurrenceHolder> operation,
-                             const ProductOccurrenceHolder& holder) {
-  ++occurrenceDepth_;
-  if (!holder->References().empty()) {
-    AddLinks(*holder);
-  } else if (holder->prototype) {
-    AddLinks(*ReadChainEnd(holder->prototype));
+template <auto kOperation, typename Holder>
+void VisitorContainer::Enter(const Audience& audience, const Holder& holder) {
+  if constexpr (std::is_same_v<Holder, ProductOccurrenceHolder>) {
+    ++occurrenceDepth_;
+    if (!holder->References().empty()) {
+      AddLinks(*holder);
+    } else if (holder->prototype) {
+      AddLinks(*ReadChainEnd(holder->prototype));
+    }
   }
   OnEnterEntity(holder.GetEntity());
-  Forward(operation, holder);
+  Forward<kOperation>(audience.enter, holder);
 }
 
-// Here the visitors come first: they see the same links as on entering.
-void VisitorContainer::Leave(Operation<ProductOccurrenceHolder> operation,
-                             const ProductOccurrenceHolder& holder) {
-  Forward(operation, holder);
-  links_.RemoveFrom(occurrenceDepth_);
-  OnLeaveEntity(holder.GetEntity());
-  --occurrenceDepth_;
+template <auto kOperation, typename Holder>
+void VisitorContainer::Leave(const Audience& audience, const Holder& holder) {
+  if constexpr (std::is_same_v<Holder, ProductOccurrenceHolder>) {
+    // Here the visitors come first: they see the same links as on entering.
+    Forward<kOperation>(audience.leave, holder);
+    links_.RemoveFrom(occurrenceDepth_);
+    OnLeaveEntity(holder.GetEntity());
+    --occurrenceDepth_;
+  } else {
+    OnLeaveEntity(holder.GetEntity());
+    Forward<kOperation>(audience.leave, holder);
+  }
 }
 
 void VisitorContainer::AddLinks(const ProductOccurrenceData& occurrence) {
@@ -113,14 +119,14 @@ void VisitorContainer::AddLinks(const ProductOccurrenceData& occurrence) {
   }
 }
 
-#define ZR_OPERATIONS(number, name, Holder)                    \
-  Status VisitorContainer::Enter##name(const Holder& holder) { \
-    Enter(&VisitorBase::Enter##name, holder);                  \
-    return Status::Ok;                                         \
-  }                                                            \
-  Status VisitorContainer::Leave##name(const Holder& holder) { \
-    Leave(&VisitorBase::Leave##name, holder);                  \
-    return Status::Ok;                                         \
+#define ZR_OPERATIONS(number, name, Holder)                       \
+  Status VisitorContainer::Enter##name(const Holder& holder) {    \
+    Enter<&VisitorBase::Enter##name>(audiences_[number], holder); \
+    return Status::Ok;                                            \
+  }                                                               \
+  Status VisitorContainer::Leave##name(const Holder& holder) {    \
+    Leave<&VisitorBase::Leave##name>(audiences_[number], holder); \
+    return Status::Ok;                                            \
   }
 ZR_VISIT_KINDS(ZR_OPERATIONS)
 #undef ZR_OPERATIONS

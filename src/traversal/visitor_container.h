@@ -1,10 +1,12 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
+#include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -37,7 +39,9 @@ class VisitorContainer : public VisitorBase {
   // A visitor that is added during an event still receives that event.
   template <typename Visitor>
   Visitor& AddVisitor(std::unique_ptr<Visitor> visitor) {
-    return static_cast<Visitor&>(*visitors_.emplace_back(std::move(visitor)));
+    auto& added = static_cast<Visitor&>(*visitors_.emplace_back(std::move(visitor)));
+    Subscribe(added);
+    return added;
   }
 
   size_t GetVisitorCount() const { return visitors_.size(); }
@@ -80,7 +84,7 @@ class VisitorContainer : public VisitorBase {
 
   // The value that the entity was first marked with, or null.
   Entity FindVisited(Entity entity) const;
-  void MarkVisited(Entity entity, Entity value) { visited_.try_emplace(entity, value); }
+  void MarkVisited(Entity entity, Entity value);
 
   // Activate and deactivate the links to an entity. Every event does so for its own entity.
   void OnEnterEntity(Entity entity);
@@ -95,19 +99,41 @@ class VisitorContainer : public VisitorBase {
   template <typename Holder>
   using Operation = Status (VisitorBase::*)(const Holder&);
 
-  template <typename Holder>
-  void Enter(Operation<Holder> operation, const Holder& holder);
-  template <typename Holder>
-  void Leave(Operation<Holder> operation, const Holder& holder);
-  void Enter(Operation<ProductOccurrenceHolder> operation, const ProductOccurrenceHolder& holder);
-  void Leave(Operation<ProductOccurrenceHolder> operation, const ProductOccurrenceHolder& holder);
-  template <typename Holder>
-  void Forward(Operation<Holder> operation, const Holder& holder);
+  // Who hears of one kind of entity, in the order of registration.
+  struct Audience {
+    std::vector<VisitorBase*> enter;
+    std::vector<VisitorBase*> leave;
+  };
+
+  // Most events are of coedges and loops, which hardly any visitor looks at, so each is sent only
+  // those whose operations it overrides. The address of an operation that a class merely inherits
+  // from VisitorBase is a pointer to a member of VisitorBase.
+  template <typename Visitor>
+  void Subscribe(Visitor& visitor) {
+    const bool isOfSubclass = typeid(visitor) != typeid(Visitor);
+#define ZR_INHERITS(operation, Holder) \
+  requires { requires std::is_same_v<decltype(&Visitor::operation), Operation<Holder>>; }
+#define ZR_SUBSCRIBE(number, name, Holder)               \
+  if (isOfSubclass || !ZR_INHERITS(Enter##name, Holder)) \
+    audiences_[number].enter.push_back(&visitor);        \
+  if (isOfSubclass || !ZR_INHERITS(Leave##name, Holder)) \
+    audiences_[number].leave.push_back(&visitor);
+    ZR_VISIT_KINDS(ZR_SUBSCRIBE)
+#undef ZR_SUBSCRIBE
+#undef ZR_INHERITS
+  }
+
+  template <auto kOperation, typename Holder>
+  void Enter(const Audience& audience, const Holder& holder);
+  template <auto kOperation, typename Holder>
+  void Leave(const Audience& audience, const Holder& holder);
 
   void AddLinks(const ProductOccurrenceData& occurrence);
 
   std::vector<std::unique_ptr<VisitorBase>> visitors_;
-  std::unordered_map<Entity, Entity> visited_;
+  std::array<Audience, kVisitKindLimit> audiences_;
+  struct VisitedMarks;
+  std::unique_ptr<VisitedMarks> visited_;
   LinkTable links_;
   std::vector<Entity> nesting_;  // The open sets and drawing blocks, outermost first.
   Entity currentOccurrence_;

@@ -55,7 +55,7 @@ namespace Detail {
 template <auto kEntry, auto kBody, typename Frees>
 struct Wrapper {
   template <typename First, typename... Rest>
-  static Status Call(First first, Rest... rest) noexcept {
+  [[gnu::flatten]] static Status Call(First first, Rest... rest) noexcept {
     const Status injected = BeginCall(FunctionPosition<kEntry>());
     if (Failed(injected) && !Frees()(first)) return injected;
     try {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/scope_exit.h"
+#include "host/host_record.h"
 #include "standin/object.h"
 #include "standin/sdk/calls.h"
 
@@ -82,10 +83,11 @@ std::vector<SizeField> FindSizeFields(const void* blankRecord, size_t recordSize
 // Refuses a record that is missing or has a wrong size field, nested ones included.
 template <typename Record>
 Record& Checked(Record* record) {
-  static const std::vector<SizeField> sizeFields = [] {
+  static const std::vector<SizeField> sizeFields = []() __attribute__((noinline)) {
     const Record blank = Record();
     return FindSizeFields(&blank, sizeof(blank));
-  }();
+  }
+  ();
 
   if (record == nullptr) throw Refusal::Misuse("a null record");
   for (const SizeField& field : sizeFields) {
@@ -105,14 +107,14 @@ inline uint64_t pointerSlotsOf = 0;
 template <typename Record>
 void EmptyRecord(Record& record) noexcept {
   Loan::Free(&record, pointerSlotsOf<Record>);
-  record = Record();
+  ClearRecord(record);
 }
 
 // Has `describe(loan)` fill the record and enters it in the ledger, under the function that has to
 // release it. A failure leaves it empty.
 template <typename Record, typename Describe>
 void Lend(Record& record, Describe describe, uint16_t releasedBy = CurrentFunction()) {
-  record = Record();
+  ClearRecord(record);
   ScopeExit undo([&] { EmptyRecord(record); });
   Loan loan(&record, sizeof(record), pointerSlotsOf<Record>);
   describe(loan);

@@ -39,11 +39,13 @@ class OrderedTable {
   bool Contains(const K& key) const { return map_.contains(key); }
 
   // Null for a key that is not there.
-  Value* Find(const K& key) {
-    auto found = map_.find(key);
-    return found != map_.end() ? &found.value() : nullptr;
-  }
+  Value* Find(const K& key) { return const_cast<Value*>(std::as_const(*this).Find(key)); }
   const Value* Find(const K& key) const {
+    // Keys from a counter stand in rising order without gaps, which saves the look at a bucket.
+    if constexpr (requires { key.id; }) {
+      const size_t position = empty() ? 0 : key.id - map_.front().first.id;
+      if (position < size() && map_.nth(position)->first == key) return &map_.nth(position)->second;
+    }
     const auto found = map_.find(key);
     return found != map_.end() ? &found->second : nullptr;
   }

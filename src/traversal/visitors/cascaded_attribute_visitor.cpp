@@ -84,7 +84,11 @@ void CascadedAttributeVisitor::Pop() {
 }
 
 const CascadedAttributes& CascadedAttributeVisitor::InternAttributes(Entity handle) {
-  return *interned_.insert(CascadedAttributes(handle)).first;
+  CascadedAttributes attributes(handle);
+  if (lastInterned_ == nullptr || !lastInterned_->Equals(attributes)) {
+    lastInterned_ = &*interned_.insert(std::move(attributes)).first;
+  }
+  return *lastInterned_;
 }
 
 Status CascadedAttributeVisitor::ResolveAttributes(const CascadedAttributes*& out, Entity entity,

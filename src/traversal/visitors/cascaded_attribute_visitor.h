@@ -66,6 +66,7 @@ class CascadedAttributeVisitor : public VisitorBase {
   Entity currentItem_;
   std::unordered_set<Entity> removedTargets_;
   std::unordered_set<CascadedAttributes, CascadedAttributes::Hash> interned_;
+  const CascadedAttributes* lastInterned_ = nullptr;  // Most faces repeat their item's.
 };
 
 }  // namespace ZR

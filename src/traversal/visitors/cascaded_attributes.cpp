@@ -1,8 +1,6 @@
 #include "traversal/visitors/cascaded_attributes.h"
 
-#include <bit>
-#include <functional>
-#include <string_view>
+#include <boost/container_hash/hash.hpp>
 #include <utility>
 
 #include "traversal/seen_set.h"
@@ -11,8 +9,6 @@ namespace ZR {
 namespace {
 
 constexpr double kDefaultGrey = 192 / 255.0;
-
-uint32_t Word(std::array<uint8_t, 4> bytes) { return std::bit_cast<uint32_t>(bytes); }
 
 // Follows texture applications to the first that names a material; kNoIndex when none does.
 Status FindMaterialOfTexture(uint32_t applicationIndex, uint32_t& materialIndex) {
@@ -94,23 +90,8 @@ Status CascadedAttributes::ReadMaterial(MaterialData& out) const {
   return material.Status();
 }
 
-std::array<uint32_t, 8> CascadedAttributes::Key() const {
-  const StyleData& style = record_.style;
-  // Adding zero turns -0 into 0, so that widths are equal when their bits are.
-  const auto width = std::bit_cast<std::array<uint32_t, 2>>(style.width + 0.0);
-  return {Word({record_.shown, record_.removed}),
-          record_.cascadedValue,
-          width[0],
-          width[1],
-          style.linePatternIndex,
-          style.colourOrMaterialIndex,
-          Word({style.flag, style.isMaterial, style.hasTransparency, style.transparency}),
-          Word(style.furtherFlags)};
-}
-
 size_t CascadedAttributes::Hash::operator()(const CascadedAttributes& attributes) const noexcept {
-  const auto bytes = std::bit_cast<std::array<char, sizeof(attributes.Key())>>(attributes.Key());
-  return std::hash<std::string_view>()({bytes.data(), bytes.size()});
+  return boost::hash_value(attributes.Fields());
 }
 
 }  // namespace ZR

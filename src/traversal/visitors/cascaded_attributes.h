@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <tuple>
 
 #include "host/host_record.h"
 #include "host/records/graphics.h"
@@ -72,7 +74,7 @@ class CascadedAttributes {
   // as long as this object.
   const TextureBlock* GetTexture() const;
 
-  bool Equals(const CascadedAttributes& other) const { return Key() == other.Key(); }
+  bool Equals(const CascadedAttributes& other) const { return Fields() == other.Fields(); }
   friend bool operator==(const CascadedAttributes& a, const CascadedAttributes& b) {
     return a.Equals(b);
   }
@@ -82,8 +84,25 @@ class CascadedAttributes {
   };
 
  private:
-  // Every field that counts in a comparison, without padding.
-  std::array<uint32_t, 8> Key() const;
+  using ComparedFields = std::tuple<uint8_t, uint8_t, uint16_t, uint64_t, uint8_t, uint32_t,
+                                    uint8_t, uint32_t, uint8_t, uint8_t, uint32_t>;
+
+  // Every field that counts in a comparison.
+  ComparedFields Fields() const {
+    const StyleData& style = record_.style;
+    // Adding zero turns -0 into 0, so that widths are equal when their bits are.
+    return {record_.shown,
+            record_.removed,
+            record_.cascadedValue,
+            std::bit_cast<uint64_t>(style.width + 0.0),
+            style.flag,
+            style.linePatternIndex,
+            style.isMaterial,
+            style.colourOrMaterialIndex,
+            style.hasTransparency,
+            style.transparency,
+            std::bit_cast<uint32_t>(style.furtherFlags)};
+  }
 
   bool NamesTexture() const;
   Status ReadMaterial(MaterialData& out) const;
