@@ -34,8 +34,9 @@ std::optional<Store::LinePattern> Divide(std::span<const double> lengths, double
   bool dash = true;
   for (const double length : lengths) {
     const double count = std::abs(std::round(length / unit));
-    if (count > static_cast<double>(kMaxLinePatternUnits - pattern.units.size()))
+    if (count > static_cast<double>(kMaxLinePatternUnits - pattern.units.size())) {
       return std::nullopt;
+    }
     pattern.units.resize(pattern.units.size() + static_cast<size_t>(count), dash ? 1 : 0);
     pattern.length += length;
     dash = !dash;

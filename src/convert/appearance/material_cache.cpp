@@ -56,11 +56,12 @@ Status MaterialCache::GetLinePatternKey(uint32_t index, Store::LinePatternKey& k
   const HostRecord<LinePatternData> record(index);
   if (!record) return record.Status();
 
-  if (const auto found = linePatterns_.find(index);
-      model_ != nullptr && found != linePatterns_.end()) {
-    key = found->second;
-  } else if (const auto pattern = BuildLinePatternBits(record->Lengths(), sink_);
-             pattern && model_ != nullptr) {
+  if (const auto found = linePatterns_.find(index); found != linePatterns_.end()) {
+    if (model_ != nullptr) key = found->second;
+    return Status::Ok;
+  }
+  const auto pattern = BuildLinePatternBits(record->Lengths(), sink_);
+  if (pattern && model_ != nullptr) {
     key = model_->InsertLinePattern(*pattern);
     linePatterns_.emplace(index, key);
   }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 
+#include "zr/base/vec3.h"
 #include "zr/store/material.h"
 
 namespace ZR {
@@ -11,6 +12,11 @@ struct TextureBlock;
 
 inline constexpr Store::Rgba kBlack = {0, 0, 0, 1};
 inline constexpr Store::Rgba kWhite = {1, 1, 1, 1};
+
+inline Store::Rgba MakeRgba(Vec3d colour, double alpha = 1) {
+  const Vec3f rgb = colour.As<float>();
+  return {rgb.x, rgb.y, rgb.z, static_cast<float>(alpha)};
+}
 
 // What a material is to look like. Equal descriptions share one material.
 struct MaterialDesc {

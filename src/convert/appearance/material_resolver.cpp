@@ -6,11 +6,6 @@
 namespace ZR {
 namespace {
 
-Store::Rgba MakeRgba(Vec3d colour, double alpha = 1) {
-  const Vec3f rgb = colour.As<float>();
-  return {rgb.x, rgb.y, rgb.z, static_cast<float>(alpha)};
-}
-
 MaterialDesc DescribeFaces(const CascadedAttributes& style, Store::LinePatternKey linePattern) {
   if (!style.HasMaterial()) {
     return {.diffuse = MakeRgba(style.GetColor(), style.GetAlpha()), .linePattern = linePattern};
@@ -81,8 +76,9 @@ Status MaterialResolver::LeaveDrawingView(const DrawingViewHolder&) {
 }
 
 Status MaterialResolver::EnterTessFace(const TessFaceView& face) {
-  if (const Status status = CascadedAttributeVisitor::EnterTessFace(face); Failed(status))
+  if (const Status status = CascadedAttributeVisitor::EnterTessFace(face); Failed(status)) {
     return status;
+  }
   const CascadedAttributes* style = Resolve({});
   if (style == nullptr) return Status::Error;
   if (entityStyle_ == nullptr) return Status::Ok;
@@ -138,7 +134,7 @@ Status MaterialResolver::ResolveEntityStyle(const HostDataHolder& holder) {
   // A pattern that can't be read leaves the lines solid.
   Store::LinePatternKey linePattern;
   const Status status = cache_.GetLinePatternKey(style.GetLinePatternIndex(), linePattern);
-  perFaceMaterial_ = faceMaterial_ = GetFaceMaterialKey(style, linePattern);
+  faceMaterial_ = GetFaceMaterialKey(style, linePattern);
   lineMaterial_ = HasLineMaterials() ? GetLineMaterialKey(style, linePattern) : faceMaterial_;
   return status;
 }

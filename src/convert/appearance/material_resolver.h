@@ -56,8 +56,7 @@ class MaterialResolver final : public CascadedAttributeVisitor {
   // For an item whose faces all turn out to have the same material of their own.
   void SetFaceMaterial(Store::MaterialKey material) { faceMaterial_ = material; }
 
-  // Whether the current face's style differs from its item's, and the material of the last face of
-  // which that was so. Before any, that is the entity's face material.
+  // Whether the current face's style differs from its item's, and if so, its material.
   bool UsesPerFaceMaterial() const { return usesPerFaceMaterial_; }
   Store::MaterialKey GetPerFaceMaterial() const { return perFaceMaterial_; }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "convert/appearance/material_desc.h"
 #include "convert/appearance/textures.h"
 #include "host/host_record.h"
 #include "host/records/graphics.h"
@@ -109,8 +110,7 @@ bool ReadAttributes(Entity hostMaterial, FullMaterial& material) {
 Store::Rgba ReadColour(uint32_t index, float fourth) {
   const HostRecord<RgbColourData> colour(index);
   if (colour.Status() == Status::NoColour) return {-1, -1, -1, fourth};
-  return {static_cast<float>(colour->red), static_cast<float>(colour->green),
-          static_cast<float>(colour->blue), fourth};
+  return MakeRgba({colour->red, colour->green, colour->blue}, fourth);
 }
 
 // One image serves for all of metallic, roughness and occlusion that it is meant for: they are read

@@ -46,8 +46,7 @@ Store::Rgba ReadSolidColour(uint32_t patternIndex) {
   if (!pattern || pattern->isMaterial != 0) return {};
 
   const HostRecord<RgbColourData> colour(pattern->colourOrMaterialIndex);
-  const Vec3f rgb = Vec3d{colour->red, colour->green, colour->blue}.As<float>();
-  return {rgb.x, rgb.y, rgb.z, 1};
+  return MakeRgba({colour->red, colour->green, colour->blue});
 }
 
 HatchFill MakeHatchFill(const MarkupFill& fill, const MarkupContext& context) {

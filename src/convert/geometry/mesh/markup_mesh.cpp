@@ -54,8 +54,7 @@ void NegateCounts(std::span<int32_t> loops) {
 }
 
 Store::MaterialKey OwnMaterial(const MarkupTessBlock& block, MaterialResolver& materials) {
-  const Vec3f rgb = block.colour.As<float>();
-  return materials.GetMaterialKey(MaterialDesc::PlainColour({rgb.x, rgb.y, rgb.z, 1}));
+  return materials.GetMaterialKey(MaterialDesc::PlainColour(MakeRgba(block.colour)));
 }
 
 // Without a colour of its own a block follows its entity's style in a drawing, and has the default
