@@ -142,5 +142,29 @@ TEST_F(Materials, AnItemWhoseStyleCannotBeFullyResolvedDoesNotTakeItsNeighbours)
   EXPECT_EQ(zrs.MaterialOf(zrs.PlacedUnder("all", 2)), (Colour{0, 0, 1, 1}));
 }
 
+TEST_F(Materials, AReferenceRecoloursAndHidesAWireAsItDoesASolid) {
+  const std::vector<Entity> items = {AddBox(), AddWire({{{0, 0, 0}, {1, 0, 0}}})};
+  Occurrence& root = AddOccurrence("all", AddPart(items));
+  for (const Entity item : items) {
+    root.references.push_back(
+        AddReference(item, Graphics{.style = AddColourStyle(0, 0, 1), .shown = false}));
+  }
+  const Converted zrs = Convert(AddModelFile({root}));
+  for (size_t n = 0; n < items.size(); ++n) {
+    EXPECT_EQ(zrs.MaterialOf(zrs.PlacedUnder("all", n), Streamed::kLines), (Colour{0, 0, 1, 1}));
+    EXPECT_EQ(zrs.PlacedUnder("all", n).instance.flags, 0u) << n;
+  }
+}
+
+TEST_F(Materials, ATextureThatReplacesTheColourIsStoredOnce) {
+  const uint32_t style =
+      AddTextureStyle({.picture = AddGreyPicture(1), .function = TextureFunction::Replace});
+  const Converted zrs = Convert(AddModelOfStyles({style, style}));
+  EXPECT_EQ(zrs.PlacedUnder("all", 0).instance.materials,
+            zrs.PlacedUnder("all", 1).instance.materials);
+  EXPECT_EQ(zrs.MaterialOf<TexturedMaterial>(zrs.PlacedUnder("all")).colours[0],
+            (Colour{1, 0, 0, 1}));
+}
+
 }  // namespace
 }  // namespace ZR::Testing

@@ -33,11 +33,12 @@ Store::MaterialKey MaterialCache::GetMaterialKey(MaterialDesc desc) {
   if (const auto found = materials_.find(desc); found != materials_.end()) return found->second;
 
   const Store::MaterialKey key = Insert(desc);
-  // Under a texture that replaces the surface's colour, that colour tells no materials apart.
+  materials_.emplace(desc, key);
+  // Where a texture replaces the surface's colour, the material serves for a black surface too.
   if (desc.texture != nullptr && desc.texture->definition->function == TextureFunction::Replace) {
     desc.diffuse = kBlack;
+    materials_.insert_or_assign(desc, key);
   }
-  materials_.insert_or_assign(desc, key);
   return key;
 }
 

@@ -31,6 +31,12 @@ void MaterialResolver::SetModel(Store::Model* model, bool reset) {
   cache_.Clear();
   defaultLineMaterial_ = GetMaterialKey(MaterialDesc::PlainColour(kBlack));
   defaultColourMaterial_ = GetMaterialKey(MaterialDesc::PlainColour(defaultColour_));
+
+  // A block operator is drawn without a style of its own, so these must be keys of this model too.
+  faceMaterial_ = defaultColourMaterial_;
+  lineMaterial_ = defaultLineMaterial_;
+  entityStyle_ = nullptr;
+  usesPerFaceMaterial_ = false;
 }
 
 Store::ImageKey MaterialResolver::GetImageKey(const PictureData& picture) {
@@ -121,7 +127,8 @@ void MaterialResolver::CloseScope() {
 
 Status MaterialResolver::ResolveEntityStyle(const HostDataHolder& holder) {
   const Entity entity = holder.GetEntity();
-  entityStyle_ = Resolve(entity);
+  // A reference names the item, never the wire tessellation inside it.
+  entityStyle_ = Resolve(GetCurrentItem() ? GetCurrentItem() : entity);
   if (entityStyle_ == nullptr) return Status::Error;
   const CascadedAttributes& style = *entityStyle_;
 

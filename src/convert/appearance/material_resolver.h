@@ -40,7 +40,7 @@ class MaterialResolver final : public CascadedAttributeVisitor {
   Store::MaterialKey GetDefaultLineMaterial() const { return defaultLineMaterial_; }
   Store::MaterialKey GetDefaultColourMaterial() const { return defaultColourMaterial_; }
 
-  // Store::kNoImage without a model, and for a format that the store does not know.
+  // Store::kNoImage without a model, and for a picture without data or of an unknown format.
   Store::ImageKey GetImageKey(const PictureData& picture);
 
   // --- The entity entered last. After an occurrence's leave event, that occurrence. ---

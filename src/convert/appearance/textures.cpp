@@ -12,6 +12,7 @@ constexpr uint32_t kClampedSlotFlags = 0x00010002;
 }  // namespace
 
 Store::ImageKey GetImageKey(Store::Model& model, const PictureData& picture) {
+  if (picture.bytes == nullptr) return Store::kNoImage;
   const std::span<const uint8_t> bytes = picture.Bytes();
   const uint32_t width = picture.width, height = picture.height;
   switch (picture.format) {
@@ -40,7 +41,6 @@ Store::TextureSlot MakeTextureSlot(Store::Model& model, const TextureDefinitionD
 
 Store::TextureSlot GetTextureSlot(Store::Model& model, const TextureDefinitionData& definition) {
   const HostRecord<PictureData> picture(definition.pictureIndex);
-  if (picture->bytes == nullptr) return {};
   const Store::ImageKey image = GetImageKey(model, *picture);
   return image == Store::kNoImage ? Store::TextureSlot{}
                                   : MakeTextureSlot(model, definition, image);

@@ -5,7 +5,8 @@
 
 namespace ZR {
 
-// Stores a host picture. One in a format that the store does not know gives Store::kNoImage.
+// Stores a host picture. One without data, or in a format that the store does not know, gives
+// Store::kNoImage.
 Store::ImageKey GetImageKey(Store::Model& model, const PictureData& picture);
 
 // The slot that shows `image` with the definition's wrapping and, stored anew, its transformation.

@@ -98,6 +98,7 @@ Status MeshBuilder::LeaveDrawingBlockGroup(const DrawingBlockBasicHolder& /*grou
 }
 
 Status MeshBuilder::EnterDrawingSheet(const DrawingSheetHolder& /*sheet*/) {
+  StartItem({});  // What a block operator draws is no part of the item before the sheet.
   inSheet_ = true;
   return Status::Ok;
 }

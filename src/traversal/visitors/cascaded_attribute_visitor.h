@@ -50,6 +50,9 @@ class CascadedAttributeVisitor : public VisitorBase {
   // Called with the new top handle when an item or a face has been pushed.
   virtual void OnAttributesPushed(Entity /*handle*/) {}
 
+  // The representation item that the walk is in, or null.
+  Entity GetCurrentItem() const { return currentItem_; }
+
  private:
   struct NewEntry {
     Entity handle;

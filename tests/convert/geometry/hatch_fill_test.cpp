@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "support/near.h"
+#include "support/stored_model.h"
 
 namespace ZR::Testing {
 namespace {
@@ -54,6 +55,24 @@ TEST(HatchFill, AFamilyBeyondCountingIsLeftOut) {
                                {.originY = 1e300, .offsetY = 1},
                                {.offsetY = 1e300}};
   for (const HatchFamily& family : cases) EXPECT_THAT(SegmentEnds(family), testing::IsEmpty());
+}
+
+TEST(HatchFill, TheLinesCoverThePlacedLoopsWhichClipThem) {
+  StoredModel model;
+  const Store::MaterialKey red = model.Get()->InsertColourMaterial({1, 0, 0, 1});
+  const HatchFill fill = {.loops = {{{0, 0, 0}, {5, 0, 0}, {0, 1, 0}}},
+                          .matrix = {2, 0, 0, 0, 2, 0, 0, 0, 2, 10, 0, 3},
+                          .families = {{.offsetY = 1}, {.offsetY = NAN}},
+                          .lineMaterial = red};
+  const Store::InstanceEntry& hatch = model.Instance(BuildHatchFill(*model.Get(), fill, true));
+
+  const Store::ModelTables& tables = model.Tables();
+  EXPECT_EQ(hatch.matrix, Store::kIdentityMatrix);
+  EXPECT_THAT(hatch.materials, testing::ElementsAre(Store::kNoMaterial, red, Store::kNoMaterial));
+  EXPECT_EQ(tables.FindMesh(hatch.mesh)->box, (Box3f{{10, -1, 0}, {20, 2, 0}}));
+  const Store::ClipItem& clip = tables.clipRegions.Find(hatch.clipRegion)->at(0);
+  EXPECT_EQ(tables.polyPolygons.Find(clip.polyPolygons.at(0))->points,
+            (std::vector<Vec3f>{{10, 0, 3}, {20, 0, 3}, {10, 2, 3}}));
 }
 
 }  // namespace

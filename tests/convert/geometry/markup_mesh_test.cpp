@@ -247,5 +247,28 @@ TEST_F(MarkupMeshTest, RecordsTheFillsAndPicturesOfADrawing) {
               ElementsAre(testing::FieldsAre(Store::ImageKey{1}, 1, 2, 3, 4, true, false, true)));
 }
 
+TEST_F(MarkupMeshTest, APictureThatCannotBeStoredIsLeftOut) {
+  const auto placed = [](const Picture& image) -> Entity {
+    auto& picture = Add<DrawingPicture>();
+    picture.picture = AddPicture(image);
+    return picture;
+  };
+  const Entity block = AddDrawingBlock({placed({.format = PictureFormat{7}, .bytes = {1}}),
+                                        placed({.format = PictureFormat::Png}),
+                                        placed({.width = 1, .height = 1, .bytes = {1, 2, 3}})});
+  EXPECT_THAT(ConvertPart(PartWithViews({block})).at(0).pictures,
+              ElementsAre(testing::Field(&PictureRecord::image, Store::ImageKey{1})));
+}
+
+TEST_F(MarkupMeshTest, AnOperatorsOwnTessellationIsNoPartOfTheGroupAfterIt) {
+  auto& block = Add<DrawingOperator>();
+  block.tessellation = MarkupWriter().Triangles(kTriangle);
+  block.subEntities = {AddDrawingBlock({AddDrawingEntity(MarkupWriter().Polyline(kLine))})};
+
+  const SeenItem group = ConvertPart(PartWithViews({block})).at(0);
+  EXPECT_THAT(MeshOf(group.mesh).points, SizeIs(2));
+  EXPECT_EQ(MeshCount(), 2U);
+}
+
 }  // namespace
 }  // namespace ZR::Testing

@@ -71,7 +71,8 @@ std::vector<SeenItem> MeshBuilderTest::ConvertOccurrences(std::vector<Entity> oc
   container.AddVisitor(std::make_unique<MatrixWriter>(container, &model_));
   container.AddVisitor(std::make_unique<MaterialResolver>(nullptr, container, true))
       .SetModel(&model_, true);
-  auto& builder = container.AddVisitor(std::make_unique<MeshBuilder>(container, options_, &model_));
+  auto& builder = container.AddVisitor(
+      std::make_unique<MeshBuilder>(container, options_, lendsModel_ ? &model_ : nullptr));
   auto& reader = container.AddVisitor(std::make_unique<ItemReader>(container, modelBox_));
 
   const ModelFileHolder file(StandIn::AddModelFile(std::move(occurrences)));

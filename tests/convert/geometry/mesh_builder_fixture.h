@@ -46,6 +46,7 @@ class MeshBuilderTest : public HostTest {
   std::vector<Store::Rgba> ColoursOf(Store::MaterialMapKey key);
 
   MeshBuilderOptions options_;
+  bool lendsModel_ = true;  // to the mesh builder
   Box3d modelBox_;
   ExtractorResults extractorResults_;
 

@@ -212,6 +212,34 @@ TEST_F(MeshBuilderTest, ASharedPartGetsItsLevelsOfDetailOnce) {
   EXPECT_EQ(CallCount("KVXRiReleaseTessellation"), 1U);
 }
 
+TEST_F(MeshBuilderTest, TheHostIsAskedForALowLevelAndThenForOneOfSetTolerances) {
+  struct RecordingModel : BrepModel {
+    void Tessellate(const TessellationParameters& p) override {
+      asked.push_back({static_cast<double>(p.level), p.chordRatio, p.angleTolerance, p.minimumAngle,
+                       static_cast<double>(p.useTolerances)});
+    }
+    std::vector<std::array<double, 5>> asked;
+  };
+  using Asked = std::array<double, 5>;
+  for (const auto& [optionWord, last] :
+       {std::pair(0U, Asked{5, 30, 70, 0.2, 1}), {kCoarsestLastLevel, {5, 10, 90, 1, 1}}}) {
+    options_ = {.levelsOfDetail = true, .optionWord = optionWord};
+    auto& model = Add<RecordingModel>();
+    model.brepData = AddBox().brepData;
+    model.tessellation = AddTriangle().tessellation;
+    ConvertItems({model});
+    EXPECT_THAT(model.asked, ElementsAre(Asked{1, 0, 0, 0, 0}, last));
+  }
+}
+
+TEST_F(MeshBuilderTest, WithoutAModelMeshesAreOnlyCounted) {
+  lendsModel_ = false;
+  const std::vector<SeenItem> items =
+      ConvertItems({AddTriangle(), AddBox(), AddCoordinateSystem(AddTranslation({1, 0, 0}))});
+  EXPECT_EQ(items.back().mesh, Store::MeshKey{4});  // A B-rep model counts twice.
+  EXPECT_EQ(MeshCount(), 0U);
+}
+
 TEST_F(MeshBuilderTest, ALevelThatFailsLeavesTheLastMeshWithoutASelector) {
   options_.levelsOfDetail = true;
   FailFunction("KVXRiRepresentationItemComputeTessellation", Status::Error, 2);

@@ -104,7 +104,9 @@ Status CollectPictures(std::span<const Entity> entities, MaterialResolver& mater
       result = picture.Status();
       continue;
     }
-    pictures.push_back({.image = materials.GetImageKey(*picture),
+    const Store::ImageKey image = materials.GetImageKey(*picture);
+    if (image == Store::kNoImage) continue;
+    pictures.push_back({.image = image,
                         .x = placed->position.x,
                         .y = placed->position.y,
                         .width = placed->extent.x,
