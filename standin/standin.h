@@ -12,8 +12,10 @@
 // entities are plain handles, so a model can be as malformed as a test needs. There is one model in
 // a process, and one thread at a time may use it.
 
+#include "standin/bim.h"
 #include "standin/control.h"
 #include "standin/control_frames.h"
+#include "standin/curves.h"
 #include "standin/drawings.h"
 #include "standin/font.h"
 #include "standin/geometry.h"
@@ -26,7 +28,9 @@
 #include "standin/semantic_markups.h"
 #include "standin/shapes/markup_writer.h"
 #include "standin/shapes/meshes.h"
+#include "standin/shapes/round_solids.h"
 #include "standin/shapes/solids.h"
 #include "standin/structure.h"
+#include "standin/surfaces.h"
 #include "standin/tessellation.h"
 #include "standin/topology.h"

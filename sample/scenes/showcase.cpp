@@ -8,7 +8,11 @@ Entity BuildShowcase() {
   StandIn::Occurrence& root = StandIn::AddAssembly("showcase", {});
   root.filePath = "models/showcase.cad";
   AddShowcaseGeometry(root);
-  return StandIn::AddModelFile({root});
+  AddShowcaseMarkups(root);
+  AddShowcaseDrawing(root);
+  StandIn::ModelFile& modelFile = StandIn::AddModelFile({root});
+  modelFile.bimData = AddShowcaseSolids(root);
+  return modelFile;
 }
 
 }  // namespace ZR::Sample

@@ -17,6 +17,8 @@ using HostFree = void (*)(void* memory);
 // KVXGetProcAddress: gives the SDK function of that name, or null.
 using HostLookup = void* (*)(const char* name, uint32_t argument);
 
+enum class SimplifiedCurve : uint32_t;
+
 // The functions of the host SDK, each under its own name. Records are fetched through HostRecord
 // rather than by calling their getters here.
 struct HostApiTable {

@@ -92,4 +92,8 @@ enum class EntityType : uint32_t {
   Unknown = 0xFFFFFFFF,  // No code of the host's: the type could not be read.
 };
 
+constexpr bool IsMarkupKind(EntityType type) {
+  return type >= EntityType::FirstMarkupKind && type <= EntityType::LastMarkupKind;
+}
+
 }  // namespace ZR

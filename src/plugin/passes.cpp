@@ -100,6 +100,7 @@ class Pipeline {
       writer.SetModel(&model_);
       writer.SetInstanceTreeBuilder(instances_);
       writer.SetIdRecords(idRecords);
+      writer.SetFeatureEdges(meshes_->TakeExtractorResults());
     }
     Register<ViewTargetScaleVisitor>(pass, ViewTargetScaleVisitor::Walk::Second, pass,
                                      targetScales_);

@@ -21,14 +21,6 @@ using testing::UnorderedElementsAre;
 
 using MainRoad = ConversionTest;
 
-MATCHER_P2(Fills, min, max, "") {
-  const Box3d box = BoxOf(arg);
-  *result_listener << "which fills " << box;
-  return Length(box.min - min) < 1e-4 && Length(box.max - max) < 1e-4;
-}
-
-auto Spans(Vec3d min, Vec3d max) { return Fills(min, max); }
-
 // By the divergence theorem: it is the body's only when every triangle faces outward.
 double VolumeOf(const Streamed::PlacedInstance& placed) {
   double sixfold = 0;

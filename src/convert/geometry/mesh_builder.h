@@ -32,10 +32,6 @@ struct MeshBuilderOptions {
   FeatureEdgeOptions featureEdges{};
 };
 
-// The feature edges that were measured, by representation item: for each face record of the item's
-// tessellation, the polylines found in it.
-using ExtractorResults = std::unordered_map<Entity, std::vector<ElementLines>>;
-
 // The "Tessellation" visitor of the conversion: it turns each tessellation, point set, coordinate
 // system, markup and drawing block group into a mesh of the model. It places nothing; a visitor
 // registered after it reads GetItem() when the item is left. The MatrixWriter and the

@@ -42,6 +42,8 @@ static_assert(offsetof(BoundingBoxData, max) == 40);
 
 // A range of a curve's parameter.
 struct IntervalData {
+  static constexpr auto kGetter = &HostApiTable::KVXCrvGetInterval;
+
   uint16_t recordSize = sizeof(IntervalData);
   double min = 0;
   double max = 0;
@@ -74,6 +76,9 @@ struct CartesianTransformationData {
   Vector3dData secondAxis{};
   Vector3dData scale{};
   uint32_t behaviour = 0;
+
+  // Neither normalised nor mirrored.
+  Vec3d Axis() const { return CrossProduct(firstAxis.ToVec3(), secondAxis.ToVec3()); }
 };
 static_assert(sizeof(CartesianTransformationData) == 144);
 static_assert(offsetof(CartesianTransformationData, origin) == 8);

@@ -8,6 +8,20 @@
 
 namespace ZR::Testing {
 
+namespace {
+
+template <typename Node>
+const Node& FindNamed(const TreeAssembly& root, std::vector<Node> TreeAssembly::*list,
+                      std::string_view name) {
+  for (const TreeAssembly* assembly : root.Flatten()) {
+    const auto found = std::ranges::find(assembly->*list, name, &Node::name);
+    if (found != (assembly->*list).end()) return *found;
+  }
+  throw std::out_of_range("nothing is named " + std::string(name));
+}
+
+}  // namespace
+
 Converted::Converted(ByteSpan zrs, std::vector<::IdRecord> records)
     : stream(ReadWholeStream(zrs)),
       content(stream.Content()),
@@ -26,6 +40,14 @@ const Streamed::PlacedInstance& Converted::Placed(uint32_t instanceKey) const {
 const Streamed::PlacedInstance& Converted::PlacedUnder(std::string_view node,
                                                        size_t reference) const {
   return Placed(tree.root.Named(node).references.at(reference).instanceKey);
+}
+
+const TreeGeometry& Converted::Geometry(std::string_view name) const {
+  return FindNamed(tree.root, &TreeAssembly::geometries, name);
+}
+
+const TreeView& Converted::View(std::string_view name) const {
+  return FindNamed(tree.root, &TreeAssembly::views, name);
 }
 
 Box3d BoxOf(const Streamed::PlacedInstance& placed) {

@@ -27,6 +27,10 @@ struct Converted {
   // The instance that the nth reference of the first node with that name leads to.
   const Streamed::PlacedInstance& PlacedUnder(std::string_view node, size_t reference = 0) const;
 
+  // The first geometry node or view with that name, under whichever node.
+  const TreeGeometry& Geometry(std::string_view name) const;
+  const TreeView& View(std::string_view name) const;
+
   // The material of an instance's faces, lines or points, which must be of that class.
   template <typename Material = Streamed::Colour>
   const Material& MaterialOf(const Streamed::PlacedInstance& of,
@@ -43,6 +47,15 @@ struct Converted {
 
 // Around all triangles, lines and points of the instance.
 Box3d BoxOf(const Streamed::PlacedInstance& placed);
+
+MATCHER_P2(Fills, min, max, "") {
+  const Box3d box = BoxOf(arg);
+  *result_listener << "which fills " << box;
+  return Length(box.min - min) < 1e-4 && Length(box.max - max) < 1e-4;
+}
+
+// Matches a placed instance with that box.
+inline auto Spans(Vec3d min, Vec3d max) { return Fills(min, max); }
 
 // Converts models of the stand-in into a temporary folder. Besides a clean ledger, every
 // conversion must leave nothing in the folder but its output.

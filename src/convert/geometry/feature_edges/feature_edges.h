@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
+#include "host/entity.h"
 #include "zr/store/mesh.h"
 
 namespace ZR {
@@ -39,6 +41,10 @@ struct LineMeasure {
 };
 
 using ElementLines = std::vector<LineMeasure>;
+
+// The feature edges that were measured, by representation item: for each face record of the item's
+// tessellation, the polylines found in it.
+using ExtractorResults = std::unordered_map<Entity, std::vector<ElementLines>>;
 
 struct FeatureEdgeResult {
   // For each face element that the mesh has now, the one that it came from.

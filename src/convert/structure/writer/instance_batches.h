@@ -38,7 +38,10 @@ class InstanceBatches {
   std::span<const InstanceBatch> Of(Entity markup) const;
 
   // The attributes of an annotation item go to the nodes of the markup that it names.
-  void AddAnnotationItem(Entity markup, Entity item) { annotationItems_[markup].push_back(item); }
+  // An item of a shared part comes with every occurrence, and counts once.
+  void AddAnnotationItem(Entity markup, Entity item) {
+    if (knownItems_.insert(item).second) annotationItems_[markup].push_back(item);
+  }
 
   // With a set, exactly the markups in it are shown. Without, as at the start, a markup is shown
   // when one of its instances is visible.
@@ -59,6 +62,7 @@ class InstanceBatches {
   std::vector<Entity> markups_;
   std::unordered_map<Entity, std::vector<InstanceBatch>> batches_;
   std::unordered_map<Entity, std::vector<Entity>> annotationItems_;
+  std::unordered_set<Entity> knownItems_;
   std::optional<std::unordered_set<Entity>> shownMarkups_;
 };
 

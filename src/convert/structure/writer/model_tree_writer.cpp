@@ -4,6 +4,10 @@
 #include <utility>
 
 #include "base/logger.h"
+#include "convert/appearance/material_resolver.h"
+#include "convert/structure/drawings/drawing_nodes.h"
+#include "convert/structure/writer/bim_relationships.h"
+#include "convert/structure/writer/global_graphics.h"
 #include "convert/structure/writer/host_attributes.h"
 #include "convert/structure/writer/node_properties.h"
 #include "traversal/visitors/transformation_visitor.h"
@@ -36,6 +40,7 @@ ModelTreeWriter::ModelTreeWriter(VisitorContainer& owner, ModelTree& tree, Logge
 
 Status ModelTreeWriter::EnterModelFile(const ModelFileHolder& modelFile) {
   if (context_.settings.exactGeometry) SimplifyToAnalytic(modelFile.GetEntity(), context_.logger);
+  if (context_.settings.globalGraphics) WriteGlobalGraphics(context_.Tree());
 
   const NodeId root = context_.mainTree.CreateRoot();
   context_.nodes.SetNode(modelFile.GetEntity(), root);
@@ -57,6 +62,7 @@ Status ModelTreeWriter::LeaveModelFile(const ModelFileHolder& modelFile) {
   WriteNodeName(context_, entity, root);
   WriteCascadedValue(context_, root);
   WritePersistentId(context_, entity, {root});
+  WriteBimRelationships(context_, modelFile->bimData, root);
   if (!context_.IsPerPart() && context_.model != nullptr) context_.mainTree.Write(*context_.model);
 
   Logger& logger = context_.logger;
@@ -92,6 +98,11 @@ Status ModelTreeWriter::LeaveProductOccurrence(const ProductOccurrenceHolder& oc
   const NodeId node = context_.nodes.NodeOf(owner.entity);
   if (owner.repeated || node == kNoNode) return Status::Ok;
   occurrences_.Finish(occurrence, node, owner.matrix);
+  filters_.Queue(occurrence, node);
+  if (const PartRecord* record = context_.FindPartRecord(owner.entity)) {
+    CollectMarkupLinks(context_, *record, markupValues_, node, owner.entity);
+  }
+  if (!markupValues_.empty()) markupValues_ = {};
   return Status::Ok;
 }
 
@@ -113,6 +124,36 @@ Status ModelTreeWriter::EnterRiSet(const RiSetHolder& set) {
 
 Status ModelTreeWriter::LeaveRiSet(const RiSetHolder& set) {
   parts_.LeaveRiSet(set);
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::EnterDrawingSheet(const DrawingSheetHolder& sheet) {
+  OpenDrawingSheet(context_, sheet);
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::LeaveDrawingSheet(const DrawingSheetHolder&) {
+  context_.owners.Pop();
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::EnterDrawingView(const DrawingViewHolder& view) {
+  OpenDrawingView(context_, view.GetEntity(), markupValues_);
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::LeaveDrawingView(const DrawingViewHolder&) {
+  context_.owners.Pop();
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::EnterAnnotationItem(const AnnotationItemHolder& item) {
+  context_.batches.AddAnnotationItem(item->markup, item.GetEntity());
+  return Status::Ok;
+}
+
+Status ModelTreeWriter::EnterMarkup(const MarkupHolder& markup) {
+  if (context_.styles) markupValues_[markup.GetEntity()] = context_.styles->GetCascadedValue();
   return Status::Ok;
 }
 

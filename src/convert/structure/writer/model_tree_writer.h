@@ -5,6 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "convert/structure/exact/topology_writer.h"
+#include "convert/structure/views/markup_links.h"
+#include "convert/structure/views/occurrence_filters.h"
+#include "convert/structure/views/view_writer.h"
 #include "convert/structure/writer/occurrence_writer.h"
 #include "convert/structure/writer/part_writer.h"
 #include "convert/structure/writer/writer_context.h"
@@ -36,6 +40,9 @@ class ModelTreeWriter final : public TreeVisitor {
   // The list gets a record for each node that the host may ask about, in the order of their making.
   void SetIdRecords(std::vector<IdRecord>* idRecords) { context_.idRecords = idRecords; }
 
+  // What the first pass has measured of the feature edges that it found.
+  void SetFeatureEdges(ExtractorResults results) { topology_.SetFeatureEdges(std::move(results)); }
+
   Status EnterModelFile(const ModelFileHolder& modelFile) override;
   Status LeaveModelFile(const ModelFileHolder& modelFile) override;
   Status EnterProductOccurrence(const ProductOccurrenceHolder& occurrence) override;
@@ -55,6 +62,27 @@ class ModelTreeWriter final : public TreeVisitor {
   ZR_ITEM(RiPointSet, RiPointSetHolder, PointSet)
 #undef ZR_ITEM
 
+  Status EnterShell(const ShellHolder& shell) override { return topology_.EnterShell(shell); }
+  Status LeaveShell(const ShellHolder&) override { return topology_.LeaveShell(); }
+  Status EnterFace(const FaceHolder& face) override { return topology_.EnterFace(face); }
+  Status LeaveFace(const FaceHolder&) override { return topology_.LeaveFace(); }
+  Status EnterEdge(const EdgeHolder& edge) override { return topology_.EnterEdge(edge); }
+  Status LeaveEdge(const EdgeHolder&) override { return topology_.LeaveEdge(); }
+  Status EnterWireEdge(const WireEdgeHolder& edge) override {
+    return topology_.EnterWireEdge(edge);
+  }
+  Status EnterTessFace(const TessFaceView& face) override { return topology_.EnterTessFace(face); }
+
+  Status EnterDrawingSheet(const DrawingSheetHolder& sheet) override;
+  Status LeaveDrawingSheet(const DrawingSheetHolder& sheet) override;
+  Status EnterDrawingView(const DrawingViewHolder& view) override;
+  Status LeaveDrawingView(const DrawingViewHolder& view) override;
+  Status EnterAnnotationItem(const AnnotationItemHolder& item) override;
+  Status EnterMarkup(const MarkupHolder& markup) override;
+  Status EnterMarkupView(const MarkupViewHolder& view) override {
+    return views_.EnterMarkupView(view);
+  }
+
  private:
   Status EnterItem(const HostDataHolder& item, ItemKind kind);
   Status LeaveItem(const HostDataHolder& item);
@@ -63,6 +91,10 @@ class ModelTreeWriter final : public TreeVisitor {
   WriterContext context_;
   PartWriter parts_{context_};
   OccurrenceWriter occurrences_;
+  TopologyWriter topology_{context_};
+  OccurrenceFilters filters_{context_};
+  ViewWriter views_{context_, filters_};
+  MarkupValues markupValues_;
   std::optional<double> unit_;
   uint32_t occurrenceCount_ = 0;
   uint32_t partCount_ = 0;

@@ -102,10 +102,8 @@ void OccurrenceWriter::Finish(const ProductOccurrenceHolder& occurrence, NodeId 
     const HostRecord<LayerData> layer(layerEntity);
     if (layer) context_.Tree().AddLayer(node, layer->layer, HostText(layer->name));
   }
-  if (context_.builder != nullptr && !context_.IsPerPart()) {
-    if (PartRecord* record = context_.builder->FindPartRecord(entity)) {
-      WriteItemReferences(context_, *record, node, entity);
-    }
+  if (PartRecord* record = context_.FindPartRecord(entity); record && !context_.IsPerPart()) {
+    WriteItemReferences(context_, *record, node, entity);
   }
   WriteFilePath(context_, LastPrototype(occurrence), node);
 }

@@ -106,7 +106,8 @@ void PartWriter::LeaveRiSet(const RiSetHolder& set) {
 
 void PartWriter::EnterRepresentationItem(Entity item, ItemKind kind) {
   const NodeId node = context_.Tree().AddItem(newPart_, kind);
-  context_.item = {.node = node,
+  context_.item = {.entity = item,
+                   .node = node,
                    .topologyOwners = HostRecord<TopologyOwnersManager>(item),
                    .topologyScale = TopologyScaleOf(item)};
   if (node == kNoNode) return;

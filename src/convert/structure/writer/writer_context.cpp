@@ -7,6 +7,10 @@ namespace ZR {
 
 bool WriterContext::IsPerPart() const { return builder != nullptr && builder->HasPerPartOutput(); }
 
+PartRecord* WriterContext::FindPartRecord(Entity owner) const {
+  return builder != nullptr ? builder->FindPartRecord(owner) : nullptr;
+}
+
 Matrix4 WriterContext::CurrentMatrix() const {
   return placement ? placement->GetCurrentMatrix() : Matrix4();
 }

@@ -26,6 +26,7 @@ class TransformationVisitor;
 
 // The representation item that the walk is in.
 struct CurrentItem {
+  Entity entity{};
   // kNoNode when the item's part has been written before. After an item has been left this still
   // names it, until its part is left too.
   NodeId node = kNoNode;
@@ -39,9 +40,14 @@ struct CurrentItem {
 using DeferredTask = std::function<Status()>;
 
 struct WriterContext {
-  WriterContext(const VisitorContainer& container, ModelTree& tree, Logger& log,
+  WriterContext(VisitorContainer& owner, ModelTree& tree, Logger& log,
                 const TreeWriterSettings& wanted)
-      : settings(wanted), logger(log), mainTree(tree), placement(container), styles(container) {}
+      : settings(wanted),
+        logger(log),
+        container(owner),
+        mainTree(tree),
+        placement(owner),
+        styles(owner) {}
 
   // The tree that nodes go to.
   ModelTree& Tree() { return partTree ? *partTree : mainTree; }
@@ -49,11 +55,15 @@ struct WriterContext {
   // Whether each part gets a tree of its own, in a model of its own.
   bool IsPerPart() const;
 
+  // What the first pass has placed for an occurrence or a drawing view, or null.
+  PartRecord* FindPartRecord(Entity owner) const;
+
   // The placement of the entity that was entered last, in its parent.
   Matrix4 CurrentMatrix() const;
 
   const TreeWriterSettings settings;
   Logger& logger;
+  VisitorContainer& container;
   ModelTree& mainTree;
   std::optional<ModelTree> partTree;  // while a part with a model of its own is walked
 

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <span>
+
+#include "convert/structure/tree/tree_values.h"
+#include "host/entity.h"
+#include "host/status.h"
+
+namespace ZR {
+
+struct WriterContext;
+
+// Adds to a view of `occurrence` what its linked items say: the nodes that it shows, hides and
+// moves, and further markups. A node that any item hides is hidden.
+Status AddLinkedItems(WriterContext& context, std::span<const Entity> items, Entity occurrence,
+                      ViewContents& view);
+
+}  // namespace ZR

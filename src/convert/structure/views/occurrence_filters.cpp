@@ -1,0 +1,81 @@
+#include "convert/structure/views/occurrence_filters.h"
+
+#include <algorithm>
+
+#include "host/records/references.h"
+#include "host/records/root_base.h"
+
+namespace ZR {
+namespace {
+
+struct NamedFilter {
+  explicit NamedFilter(Entity filter) : base(filter), data(filter) {}
+
+  // Only filters that list layers are ever alike.
+  bool IsLike(const NamedFilter& other) const {
+    const LayerFilterData& mine = data->layerFilter;
+    const LayerFilterData& theirs = other.data->layerFilter;
+    return !mine.Layers().empty() && std::ranges::equal(mine.Layers(), theirs.Layers()) &&
+           mine.isInclusive == theirs.isInclusive && data->isActive == other.data->isActive &&
+           HostText(base->name) == HostText(other.base->name);
+  }
+
+  HostRecord<RootBaseData> base;
+  HostRecord<FilterData> data;
+};
+
+}  // namespace
+
+void OccurrenceFilters::Queue(const ProductOccurrenceHolder& occurrence, NodeId node) {
+  const auto queue = [&](Entity filter, bool fromList) {
+    if (!filter) return;
+    context_.occurrenceTasks.emplace_back(
+        [this, filter, node, fromList] { return WriteOccurrenceFilters(filter, node, fromList); });
+  };
+  queue(occurrence->filter, /*fromList=*/false);
+  for (const Entity filter : occurrence->Filters()) queue(filter, /*fromList=*/true);
+}
+
+Status OccurrenceFilters::WriteOccurrenceFilters(Entity entity, NodeId node, bool fromList) {
+  const auto [base, data] = NamedFilter(entity);
+  if (!base || !data) return Status::Error;
+
+  const std::span<const uint32_t> layers = data->layerFilter.Layers();
+  OccurrenceFilter filter = {.fromList = fromList,
+                             .name = std::string(HostText(base->name)),
+                             .filterFlag = data->isActive == 1,
+                             .layerFlag = data->layerFilter.isInclusive == 1,
+                             .layers = {layers.begin(), layers.end()},
+                             .entityFlag = data->entityFilter.isInclusive == 1,
+                             .index = writtenCount_++};
+  for (const Entity reference : data->entityFilter.References())
+    AppendNodes(reference, filter.nodes);
+  indices_[entity] = filter.index;
+  context_.Tree().AddFilter(node, std::move(filter));
+  return Status::Ok;
+}
+
+// An occurrence has one node; an item has a reference under every occurrence of its part.
+void OccurrenceFilters::AppendNodes(Entity reference, std::vector<NodeId>& nodes) const {
+  const Entity target = HostRecord<EntityReferenceData>(reference)->entity;
+  const EntityType type = TypeOf(target);
+  if (type == EntityType::ProductOccurrence) {
+    if (const NodeId node = context_.nodes.NodeOf(target); node != kNoNode) nodes.push_back(node);
+  } else if (type != EntityType::Unknown) {
+    const std::span<const NodeId> references = context_.nodes.ReferencesTo(target);
+    nodes.insert(nodes.end(), references.begin(), references.end());
+  }
+}
+
+void OccurrenceFilters::AppendIndices(Entity filter, std::vector<uint32_t>& indices) const {
+  if (const auto known = indices_.find(filter); known != indices_.end()) {
+    indices.push_back(known->second);
+    return;
+  }
+  const NamedFilter wanted(filter);
+  for (const auto& [candidate, index] : indices_) {
+    if (wanted.IsLike(NamedFilter(candidate))) indices.push_back(index);
+  }
+}
+
+}  // namespace ZR

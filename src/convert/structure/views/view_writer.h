@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+
+#include "convert/structure/views/occurrence_filters.h"
+#include "convert/structure/writer/writer_context.h"
+#include "traversal/holders.h"
+
+namespace ZR {
+
+// Turns the host's saved views into view nodes. A view may name anything in the model, so it is
+// only noted when the walk meets it, and converted at the end. One that can't be read whole gets no
+// node.
+class ViewWriter {
+ public:
+  ViewWriter(WriterContext& context, const OccurrenceFilters& filters)
+      : context_(context), filters_(filters) {}
+
+  // A default view also decides which markups are shown at first.
+  Status EnterMarkupView(const MarkupViewHolder& view);
+
+ private:
+  struct Annotations;
+
+  Status TakeDefaultView(const MarkupViewHolder& view);
+  Status ConvertMarkupView(Entity entity, Entity occurrence, const Matrix4& placement);
+  Status CollectAnnotations(std::span<const Entity> entities, Annotations& annotations) const;
+  std::optional<ViewOutline> AddOutline(const PlaneData& plane, const Annotations& annotations);
+  Store::MaterialKey OutlineMaterial();
+
+  WriterContext& context_;
+  const OccurrenceFilters& filters_;
+  bool defaultViewSelects_ = true;  // what the last readable flags of a default view said
+  std::optional<Store::MaterialKey> outlineMaterial_;
+};
+
+}  // namespace ZR
