@@ -35,7 +35,9 @@ typedef struct UseArgs {
   const TemplateArgs* templateArgs;
   uint32_t idRecordCount; /* Out. */
   uint32_t padding;
-  IdRecord* idRecords; /* Out, after a failed conversion too. The host frees the array. */
+  /* Out. The host frees the array, after a failed conversion too. Some failures leave both fields
+   * untouched, so start with zeros. Null, whatever the count, when the allocator fails. */
+  IdRecord* idRecords;
 } UseArgs;
 
 /* `hostModule` is the dlopen handle of the library that exports KVXGetProcAddress. The two memory

@@ -36,18 +36,27 @@ UseArgs* UseArgsOf(const ConversionRequest& request) {
 }
 
 const char* TemplatePathOf(const ConversionRequest& request) {
-  if (request.extensionVersion != kUseArgsVersion)
+  if (request.extensionVersion != kUseArgsVersion) {
     return static_cast<const char*>(request.extension);
+  }
   const UseArgs* args = UseArgsOf(request);
   return args != nullptr && args->templateArgs != nullptr ? args->templateArgs->templatePath
                                                           : nullptr;
 }
 
+// The allocator of a C++ host may throw where that of a C host gives null.
+void* AllocateOutput(HostAllocate allocate, size_t size) noexcept {
+  try {
+    return allocate != nullptr ? allocate(size) : std::malloc(size);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
 void HandBack(const std::vector<IdRecord>& records, HostAllocate allocate, UseArgs& args) {
-  const size_t size = records.size() * sizeof(::IdRecord);
   args.idRecordCount = static_cast<uint32_t>(records.size());
   args.idRecords =
-      static_cast<::IdRecord*>(allocate != nullptr ? allocate(size) : std::malloc(size));
+      static_cast<::IdRecord*>(AllocateOutput(allocate, records.size() * sizeof(::IdRecord)));
   if (args.idRecords == nullptr) return;
 
   ::IdRecord* next = args.idRecords;
@@ -92,7 +101,8 @@ bool Convert(const HostServices& host, const ConversionRequest& request,
   ScopeExit handBack([&] {
     if (useArgs != nullptr) HandBack(idRecords, host.allocateOutput, *useArgs);
   });
-  if (*request.outputPath == '\0' || (wantsPage && templatePath == nullptr)) return false;
+  if (!request.modelFile || *request.outputPath == '\0') return false;
+  if (wantsPage && templatePath == nullptr) return false;
 
   TemporaryFolder folder(request.outputPath);
   const ConversionResult result = converter.ConvertToStore(

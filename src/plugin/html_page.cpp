@@ -45,8 +45,9 @@ std::optional<std::string> ReadText(Store::FileSystem& fileSystem, const Store::
 }
 
 bool WritePieces(Store::File& file, std::initializer_list<std::string_view> pieces) {
-  if (file.OpenForWrite(/*create=*/true, /*truncate=*/true) != FileState::OpenForWrite)
+  if (file.OpenForWrite(/*create=*/true, /*truncate=*/true) != FileState::OpenForWrite) {
     return false;
+  }
   for (const std::string_view piece : pieces) {
     if (file.Write(piece.data(), piece.size()) != piece.size()) return false;
   }

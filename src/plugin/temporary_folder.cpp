@@ -21,11 +21,12 @@ constexpr uint32_t kNameAttempts = 100;
 }  // namespace
 
 TemporaryFolder::TemporaryFolder(const Store::Path& output) {
-  // Absolute, because another thread of the host may change the current directory meanwhile.
-  const Store::Path parent = output.Absolute().ParentPath();
   const auto seconds = static_cast<uint32_t>(std::time(nullptr));
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
-    path_ = parent / fmt::format("{}{}", seconds + attempt, Store::ProcessId());
+    const Store::Path path =
+        output.ParentPath() / fmt::format("{}{}", seconds + attempt, Store::ProcessId());
+    pathAsGiven_ = path.ToUtf8();
+    path_ = path.Absolute();
     if (FileSystem::Default().CreateDirectory(path_)) return;
   }
   throw Store::Exception("Could not create: " + path_.ToUtf8());
@@ -40,13 +41,12 @@ TemporaryFolder::~TemporaryFolder() {
 }
 
 bool TemporaryFolder::Remove(Logger& logger) {
-  const std::string path = path_.ToUtf8();
-  if (Utf16Length(path) >= kPathLengthLimit) {
+  if (Utf16Length(pathAsGiven_) >= kPathLengthLimit) {
     path_ = {};
     logger.Log(
         LogLevel::Information, LogFlag::None, L"%s",
         fmt::format(L"Failed to clean temporary folder, path too long (path length > 260): '{}'.",
-                    WidenUtf8(path)));
+                    WidenUtf8(pathAsGiven_)));
     return false;
   }
   if (FileSystem::Default().RemoveAll(path_)) path_ = {};

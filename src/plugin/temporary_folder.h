@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "base/logger.h"
 #include "zr/store/path.h"
 
@@ -23,7 +25,9 @@ class TemporaryFolder {
   bool Remove(Logger& logger);
 
  private:
+  // Absolute, because another thread of the host may change the current directory meanwhile.
   Store::Path path_;
+  std::string pathAsGiven_;  // relative if the output's is
 };
 
 }  // namespace ZR

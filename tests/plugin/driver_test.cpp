@@ -129,17 +129,35 @@ TEST_F(Driver, AFailedWalkFailsTheConversionAndStillHandsBackAnArray) {
   EXPECT_THAT(folder.Names(), IsEmpty());
 }
 
+TEST_F(Driver, ANullModelFileIsNoEmptyModel) {
+  EXPECT_EQ(plugin.use(0, output.c_str(), "ZRS", 0, 0, 0, nullptr), 0u);
+  EXPECT_THAT(folder.Names(), IsEmpty());
+}
+
+TEST_F(Driver, AnOutputAllocatorThatFailsCostsOnlyTheArray) {
+  for (const HostAllocate allocate :
+       {+[](size_t) -> void* { return nullptr; }, +[](size_t) -> void* { throw std::bad_alloc(); }}) {
+    plugin.init2(allocate, nullptr);
+    ::IdRecord stale{};
+    UseArgs args = {.idRecords = &stale};
+    EXPECT_EQ(Use(output.c_str(), "ZRS", 1, &args), 1u);
+    EXPECT_EQ(args.idRecords, nullptr);
+  }
+}
+
 TEST_F(Driver, TheTemporaryFolderIsANewOneBesideABareOutputName) {
   const auto before = std::filesystem::current_path();
   const ScopeExit restore([&] { std::filesystem::current_path(before); });
-  std::filesystem::current_path(folder.Root());
+  const std::string deep(255, 'd');  // only the path that the host gave can be too long
+  std::filesystem::create_directory(folder / deep);
+  std::filesystem::current_path(folder / deep);
   const auto taken = [now = std::time(nullptr)](int n) {
     return fmt::format("{}{}/mine", now + n, getpid());
   };
   for (int n = 0; n < 10; ++n) WriteTextFile(taken(n), "keep");
 
   EXPECT_EQ(Use("model.zrs", "ZRS"), 1u);
-  EXPECT_EQ(folder.Names().size(), 11u);
+  EXPECT_EQ(folder.Names(deep).size(), 11u);
   for (int n = 0; n < 10; ++n) EXPECT_EQ(ReadTextFile(taken(n)), "keep");
 }
 
