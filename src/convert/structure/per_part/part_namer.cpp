@@ -1,12 +1,13 @@
 #include "convert/structure/per_part/part_namer.h"
 
-#include <unordered_set>
 #include <utility>
 
 #include "base/logger.h"
 #include "base/text.h"
 #include "host/host_record.h"
 #include "host/records/structure.h"
+#include "traversal/seen_set.h"
+#include "traversal/walks/occurrences.h"
 #include "zr/store/path.h"
 
 namespace ZR {
@@ -31,8 +32,8 @@ struct PrototypeChain {
 PrototypeChain FollowPrototypes(Entity occurrence) {
   PrototypeChain chain{.last = occurrence};
   HostRecord<ProductOccurrenceData> link(occurrence);
-  std::unordered_set<Entity> passed;
-  while (link->prototype && passed.insert(chain.last).second) {
+  SeenSet<Entity> passed;
+  while (link->prototype && passed.Insert(chain.last)) {
     if (link->part && !chain.partHolder) {
       chain.partHolder = chain.last;
       chain.part = link->part;
@@ -41,6 +42,8 @@ PrototypeChain FollowPrototypes(Entity occurrence) {
     link.Fetch(chain.last);
   }
   if (!chain.part) chain.part = link->part;
+  // A part that comes from external data is not on the chain.
+  if (!chain.part) FindPartDefinition(ProductOccurrenceHolder(occurrence), chain.part);
   return chain;
 }
 
@@ -82,9 +85,7 @@ PartNamer::PartNamer(std::string baseDirectory, Logger* logger)
 
 std::string PartNamer::MakePartName(Entity occurrence) {
   const PrototypeChain chain = FollowPrototypes(occurrence);
-  // A part that comes from external data is not on the chain, whose end then stands for it.
-  const Entity cacheKey = chain.part ? chain.part : chain.last;
-  if (const auto cached = nameCache_.find(cacheKey); cached != nameCache_.end()) {
+  if (const auto cached = nameCache_.find(chain.part); cached != nameCache_.end()) {
     return cached->second;
   }
 
@@ -106,7 +107,7 @@ std::string PartNamer::MakePartName(Entity occurrence) {
 
   // These two would name the base directory itself and its parent.
   if (name == "." || name == "..") name = MakeFallbackName(kUnnamedPrefix, chain.last).name;
-  nameCache_.emplace(cacheKey, name);
+  if (chain.part) nameCache_.emplace(chain.part, name);
   return name;
 }
 

@@ -18,7 +18,7 @@ struct PerPartOptions {
   bool quiet = false;               // forward no messages while a model is created or released
   bool writeZrz = false;            // leave a bundle in place of each model directory
   bool streamLayout = false;        // bundles are compressed instead of indexed
-  bool treeMessages = false;        // forward the messages of the part trees
+  bool treeMessages = false;        // forward what part trees report, which so far is nothing
   bool replace = false;             // first remove a directory or bundle that is in the way
   std::optional<bool> meshPayload;  // whether bundles hold it; by default as streamLayout says
 };

@@ -63,6 +63,16 @@ TEST_F(PartNamerTest, APartKeepsItsNameAndAnotherOfTheSameFileIsNumbered) {
   EXPECT_EQ(namer_.MakePartName(external), "pin");
 }
 
+TEST_F(PartNamerTest, PartsFromExternalDataDoNotShareTheNameOfACommonPrototype) {
+  Occurrence& prototype = AddOccurrence("prototype");
+  prototype.filePath = "/out/pin";
+  for (const char* name : {"pin", "pin[MP.2]"}) {
+    Occurrence& use = AddUse(prototype);
+    use.externalData = AddOccurrence("data", AddPart({}));
+    EXPECT_EQ(namer_.MakePartName(use), name);
+  }
+}
+
 TEST_F(PartNamerTest, ReadsConfigurationsFamilyTablesAndHoldingAssemblies) {
   SetFileFormat("/out/bracket", FileFormat::WithConfigurations);
   Occurrence& configured = AddUse(AddFile("/out/bracket"));

@@ -7,6 +7,7 @@
 #include "convert/structure/per_part/part_namer.h"
 #include "convert/structure/writer/model_tree_writer.h"
 #include "standin/standin.h"
+#include "support/faulty_file_system.h"
 #include "support/host/host_test.h"
 #include "support/recording_logger.h"
 #include "support/stream_reader.h"
@@ -93,7 +94,8 @@ class PartOutputTest : public Testing::HostTest {
   Testing::TempFolder folder_;
   Testing::RecordingLogger logger_;
   LoggerMessageSink sink_;
-  Store::Cache cache_ = Store::Cache::Create(&sink_);
+  Testing::FaultyFileSystem fileSystem_;
+  Store::Cache cache_ = Store::Cache::Create(&sink_, &fileSystem_);
   PerPartOptions options_{
       .cache = &cache_, .baseDirectory = folder_ / "parts", .zrsDirectory = folder_ / "zrs"};
 };
@@ -184,6 +186,13 @@ TEST_F(PartOutputTest, APartWithTwoNamesAndAPartWithDrawingsAreWholeInTheirFiles
   }
   const PartFile file(folder_ / "zrs/drawing.zrs");
   EXPECT_EQ(file.TrianglesOf(file.tree.root.references.at(0)), 1);
+}
+
+TEST_F(PartOutputTest, APartWhoseMeshesCannotBeReadBackFails) {
+  fileSystem_.Inject({.operation = Testing::FileOperation::Read,
+                      .fileName = "_stream_meshes.zrd",
+                      .fromThenOn = true});
+  EXPECT_THROW(Convert(AddTwoParts()), Store::Exception);
 }
 
 TEST_F(PartOutputTest, QuietDropsOnlyTheMessagesOfOpeningAndClosing) {
