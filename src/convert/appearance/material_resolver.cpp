@@ -81,6 +81,15 @@ Status MaterialResolver::LeaveDrawingView(const DrawingViewHolder&) {
   return Status::Ok;
 }
 
+// The members have left their own visibility behind.
+Status MaterialResolver::LeaveRiSet(const RiSetHolder& set) {
+  const CascadedAttributes* style = Resolve(set.GetEntity());
+  if (style == nullptr) return Status::Error;
+  shown_ = style->IsShown();
+  removed_ = style->IsRemoved();
+  return Status::Ok;
+}
+
 Status MaterialResolver::EnterTessFace(const TessFaceView& face) {
   if (const Status status = CascadedAttributeVisitor::EnterTessFace(face); Failed(status)) {
     return status;

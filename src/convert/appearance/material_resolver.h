@@ -74,6 +74,7 @@ class MaterialResolver final : public CascadedAttributeVisitor {
   Status LeaveDrawingModel(const DrawingModelHolder& model) override;
   Status EnterDrawingView(const DrawingViewHolder& view) override;
   Status LeaveDrawingView(const DrawingViewHolder& view) override;
+  Status LeaveRiSet(const RiSetHolder& set) override;
   Status EnterTessFace(const TessFaceView& face) override;
 
 #define ZR_HANDLE_AS(Kind, Holder, Group)                                            \

@@ -110,6 +110,33 @@ TEST_F(ModelTreeWriterTest, SetsGetNodesUnderEachOccurrence) {
   }
 }
 
+TEST_F(ModelTreeWriterTest, ASetInARepeatedSubassemblyRefersOnlyToItsOwnInstances) {
+  const Entity son = AddOccurrence("son", AddPart({AddSet({AddTriangle(), AddTriangle()})}));
+  std::vector<Entity> uses;
+  for (const double x : {1, 2, 3}) uses.push_back(AddAssembly({}, {son}, AddTranslation({x, 0, 0})));
+
+  const TreeAssembly root = Convert(uses);
+  ASSERT_EQ(root.children.size(), 3);
+  for (const TreeAssembly& use : root.children) {
+    const auto& references = use.children.at(0).children.at(0).references;
+    ASSERT_EQ(references.size(), 2);
+    for (const TreeInstance& reference : references) EXPECT_EQ(PlacementOf(reference), use.matrix);
+  }
+}
+
+TEST_F(ModelTreeWriterTest, ASetHasItsOwnVisibilityAndNotThatOfItsLastMember) {
+  PolyBrepModel& gone = AddTriangle();
+  gone.graphics = Graphics{.shown = false, .removed = true};
+  ItemSet& hidden = Name(AddSet({}), "hidden");
+  hidden.graphics = Graphics{.shown = false};
+  const TreeAssembly root =
+      Convert({AddOccurrence("a", AddPart({hidden, Name(AddSet({AddTriangle(), gone}), "shown")}))});
+
+  EXPECT_FALSE(root.Named("hidden").shown);
+  EXPECT_TRUE(root.Named("shown").shown);
+  EXPECT_FALSE(root.Named("shown").removed);
+}
+
 TEST_F(ModelTreeWriterTest, TellsTheHostWhichNodeStandsForWhichEntity) {
   const Entity member = AddTriangle();
   const Entity loose = AddTriangle();

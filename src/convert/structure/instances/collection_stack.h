@@ -17,7 +17,7 @@ namespace ZR {
 struct CollectedMesh {
   Entity entity{};
   Store::MeshKey mesh = Store::kEmptyMesh;
-  Store::MeshKey companion = Store::kEmptyMesh;  // the second mesh of a markup
+  Store::MeshKey companion = Store::kEmptyMesh;  // the second mesh of a markup or a drawing block
   uint32_t modifiers = 0;
   bool isDuplicate = false;  // a markup that was met before, and is not placed from here
   Box3d box{};
@@ -32,7 +32,6 @@ struct PendingItem {
   struct Markup {
     Matrix4 globalMatrix{};
     Box3d secondBox{};
-    std::optional<MarkupRemainder> companion{};
   };
 
   Entity entity{};
@@ -41,6 +40,7 @@ struct PendingItem {
   Matrix4 localMatrix{};
   Box3d worldBox{};
   std::unique_ptr<Markup> markup{};  // of a markup
+  std::unique_ptr<MarkupRemainder> companion{};
 };
 
 // The occurrences, part definitions, sets and drawing views that are being walked, each with the

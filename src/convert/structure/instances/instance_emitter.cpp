@@ -25,10 +25,12 @@ void InstanceEmitter::EmitInstances(std::span<const PendingItem> items, PartReco
       RecordMarkup(item, placed, record);
     } else {
       record.AddItem(item.entity, placed);
+      if (item.companion) record.AddItem(item.entity, InsertCompanion(item));
     }
     if (item.brepData) linkRecord.AddBrepInstance(item.brepData, placed.key);
     if (placed.visible) GrowBoxes(item);
   }
+  record.EndWalk();
 }
 
 const InstanceEmitter::MarkupExtent* InstanceEmitter::FindMarkupExtent(Entity markup) const {
@@ -40,17 +42,19 @@ Store::InstanceKey InstanceEmitter::Insert(const Store::InstanceRecord& instance
   return model_ != nullptr ? model_->InsertInstance(instance) : Store::InstanceKey{};
 }
 
+// A companion has the materials and the visibility of its item.
+BatchInstance InstanceEmitter::InsertCompanion(const PendingItem& item) {
+  Store::InstanceRecord instance = item.instance;
+  instance.mesh = item.companion->mesh;
+  instance.matrix = item.companion->matrixKey;
+  instance.modifiers = item.companion->modifiers;
+  return {.matrix = item.companion->matrix, .key = Insert(instance), .visible = instance.flags != 0};
+}
+
 void InstanceEmitter::RecordMarkup(const PendingItem& item, const BatchInstance& placed,
                                    PartRecord& record) {
   std::vector<BatchInstance> instances{placed};
-  if (const auto& companion = item.markup->companion) {
-    Store::InstanceRecord second = item.instance;
-    second.mesh = companion->mesh;
-    second.matrix = companion->matrixKey;
-    second.modifiers = companion->modifiers;
-    instances.push_back(
-        {.matrix = companion->matrix, .key = Insert(second), .visible = placed.visible});
-  }
+  if (item.companion) instances.push_back(InsertCompanion(item));
   record.SetMarkup(item.entity, std::move(instances));
   markupExtents_[item.entity] = {item.worldBox, item.markup->secondBox, item.markup->globalMatrix};
 }

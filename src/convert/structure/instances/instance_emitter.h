@@ -37,6 +37,7 @@ class InstanceEmitter {
 
  private:
   Store::InstanceKey Insert(const Store::InstanceRecord& instance);
+  BatchInstance InsertCompanion(const PendingItem& item);
   void RecordMarkup(const PendingItem& item, const BatchInstance& placed, PartRecord& record);
   void GrowBoxes(const PendingItem& item);
 

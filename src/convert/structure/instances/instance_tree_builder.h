@@ -75,7 +75,6 @@ class InstanceTreeBuilder final : public TreeVisitor {
   // --- Per-part output ---
 
   bool HasPerPartOutput() const override { return perPartOptions_ != nullptr; }
-  const PerPartOptions* GetPerPartOptions() const { return perPartOptions_; }
 
   // These place the items of the part or set that is being left. A visitor that gets the leave
   // event before the builder calls them to find the record complete.

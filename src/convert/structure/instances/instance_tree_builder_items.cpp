@@ -118,9 +118,11 @@ PendingItem InstanceTreeBuilder::Place(const Geometry& geometry, const Collected
                    .worldBox = global.TransformBox(mesh.box)};
 
   if (geometry.isMarkup) {
-    item.markup = std::make_unique<PendingItem::Markup>(
-        PendingItem::Markup{global, mesh.secondBox, built.remainder});
-    if (item.markup->companion) item.markup->companion->mesh = mesh.companion;
+    item.markup = std::make_unique<PendingItem::Markup>(PendingItem::Markup{global, mesh.secondBox});
+  }
+  if (built.remainder) {
+    item.companion = std::make_unique<MarkupRemainder>(*built.remainder);
+    item.companion->mesh = mesh.companion;
   }
   return item;
 }

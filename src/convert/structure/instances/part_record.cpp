@@ -33,6 +33,14 @@ struct PartRecord::Extras {
 PartRecord::PartRecord() = default;
 PartRecord::~PartRecord() = default;
 
+std::span<ItemInstance> PartRecord::TakeNextWalk() {
+  const size_t first = takenItems_;
+  while (takenItems_ < items_.size()) {
+    if (items_[takenItems_++].endsWalk) break;
+  }
+  return Items().subspan(first, takenItems_ - first);
+}
+
 const PartRecord::MarkupInstances& PartRecord::Markups() const {
   static const MarkupInstances kNone;
   return extras_ ? extras_->markups : kNone;
@@ -59,6 +67,10 @@ void PartRecord::AddItem(Entity item, const BatchInstance& instance) {
 
 void PartRecord::AddBrepInstance(Entity brepData, Store::InstanceKey key) {
   breps_.push_back({brepData, key});
+}
+
+void PartRecord::EndWalk() {
+  if (!items_.empty()) items_.back().endsWalk = true;
 }
 
 void PartRecord::SetMarkup(Entity markup, std::vector<BatchInstance> instances) {

@@ -28,6 +28,7 @@ struct ItemInstance {
   Entity entity{};
   BatchInstance instance{};
   NodeId node = kNoNode;  // its item reference, once the tree's writer has made one
+  bool endsWalk = false;  // the last that one walk of its owner has placed
 };
 
 // What was placed for one product occurrence, one drawing view, or one set under one occurrence.
@@ -42,9 +43,14 @@ class PartRecord {
   PartRecord();
   ~PartRecord();
 
-  // In the order of placement. An entity that was placed twice is listed twice.
+  // In the order of placement. An entity that was placed twice is listed twice, and so is a drawing
+  // block with a companion mesh.
   std::span<const ItemInstance> Items() const { return items_; }
   std::span<ItemInstance> Items() { return items_; }
+
+  // An owner inside a shared subassembly is walked once for each use of that. Each call gives the
+  // items of the next such walk, and none after the last.
+  std::span<ItemInstance> TakeNextWalk();
 
   const MarkupInstances& Markups() const;
 
@@ -60,6 +66,7 @@ class PartRecord {
 
   void AddItem(Entity item, const BatchInstance& instance);
   void AddBrepInstance(Entity brepData, Store::InstanceKey key);
+  void EndWalk();
 
   // These replace what the record held.
   void SetMarkup(Entity markup, std::vector<BatchInstance> instances);
@@ -75,6 +82,7 @@ class PartRecord {
   Extras& GetExtras() const;
 
   std::vector<ItemInstance> items_;
+  size_t takenItems_ = 0;
   std::vector<BrepInstance> breps_;
   mutable std::unique_ptr<Extras> extras_;
 };

@@ -23,8 +23,8 @@ NodeId AddItemReference(WriterContext& context, NodeId parent, ItemInstance& ite
   return item.node;
 }
 
-void WriteItemReferences(WriterContext& context, PartRecord& record, NodeId parent, Entity owner) {
-  for (ItemInstance& item : record.Items()) {
+void WriteItemReferences(WriterContext& context, std::span<ItemInstance> items, NodeId parent, Entity owner) {
+  for (ItemInstance& item : items) {
     const NodeId reference = AddItemReference(context, parent, item);
     context.nodes.AddReference(item.entity, reference);
     WriteHostIds(context, {item.entity, owner, reference});

@@ -16,6 +16,7 @@ NodeId AddItemReference(WriterContext& context, NodeId parent, ItemInstance& ite
 
 // Adds a reference for each item of an occurrence or a set, which also has the item's matrix and
 // can be found by filters and by the host.
-void WriteItemReferences(WriterContext& context, PartRecord& record, NodeId parent, Entity owner);
+void WriteItemReferences(WriterContext& context, std::span<ItemInstance> items, NodeId parent,
+                         Entity owner);
 
 }  // namespace ZR

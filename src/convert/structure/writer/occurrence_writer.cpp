@@ -103,7 +103,7 @@ void OccurrenceWriter::Finish(const ProductOccurrenceHolder& occurrence, NodeId 
     if (layer) context_.Tree().AddLayer(node, layer->layer, HostText(layer->name));
   }
   if (PartRecord* record = context_.FindPartRecord(entity); record && !context_.IsPerPart()) {
-    WriteItemReferences(context_, *record, node, entity);
+    WriteItemReferences(context_, record->Items(), node, entity);
   }
   WriteFilePath(context_, LastPrototype(occurrence), node);
 }

@@ -100,7 +100,7 @@ void PartWriter::LeaveRiSet(const RiSetHolder& set) {
   if (builder == nullptr) return;
   if (context_.IsPerPart()) builder->PrepareSetRecord(entity);
   if (PartRecord* record = builder->FindSetRecord(entity, set.occurrence)) {
-    WriteItemReferences(context_, *record, node, entity);
+    WriteItemReferences(context_, record->TakeNextWalk(), node, entity);
   }
 }
 

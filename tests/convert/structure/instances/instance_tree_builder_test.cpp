@@ -255,6 +255,27 @@ TEST_F(InstanceTreeBuilderTest, WhatAPartWithDrawingsHoldsGoesToItsViewsAndItsOc
   EXPECT_EQ(RecordOf(next).FindBrepInstance(box.brepData), InstanceKey{});
 }
 
+TEST_F(InstanceTreeBuilderTest, ADrawingBlockKeepsTheLinesOutsideItsPlacedText) {
+  DrawingView& view = Add<DrawingView>();
+  view.blocks = {AddDrawingBlock({AddDrawingEntity(MarkupWriter()
+                                                       .Polyline(kTriangle)
+                                                       .BeginMode(MarkupOp::FrameDraw, {0, 0, 3})
+                                                       .Polyline(kTriangle)
+                                                       .EndMode(MarkupOp::FrameDraw))})};
+  DrawingSheet& sheet = Add<DrawingSheet>();
+  sheet.views = {view};
+  Part& part = AddPart({});
+  part.drawingModels = {AddDrawingModel({sheet})};
+  Walk({AddOccurrence("drawing", part)});
+
+  const auto items = RecordOf(view).Items();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_NE(model_.Instance(items[1].instance.key).mesh,
+            model_.Instance(items[0].instance.key).mesh);
+  EXPECT_EQ(model_.PositionOf(items[0].instance.key), (Vec3d{0, 0, 3}));
+  EXPECT_EQ(model_.PositionOf(items[1].instance.key), (Vec3d{0, 0, 0}));
+}
+
 MarkupView& AddDefaultView(bool orthographic, double xField) {
   Camera& camera = Add<Camera>();
   camera.isOrthographic = orthographic;
