@@ -135,8 +135,8 @@ TEST_F(Driver, ANullModelFileIsNoEmptyModel) {
 }
 
 TEST_F(Driver, AnOutputAllocatorThatFailsCostsOnlyTheArray) {
-  for (const HostAllocate allocate :
-       {+[](size_t) -> void* { return nullptr; }, +[](size_t) -> void* { throw std::bad_alloc(); }}) {
+  for (const HostAllocate allocate : {+[](size_t) -> void* { return nullptr; },
+                                      +[](size_t) -> void* { throw std::bad_alloc(); }}) {
     plugin.init2(allocate, nullptr);
     ::IdRecord stale{};
     UseArgs args = {.idRecords = &stale};

@@ -20,7 +20,7 @@ TEST(SampleHost, ReportsItsOutputAndTellsFailuresApartByItsStatus) {
   } cases[] = {
       {"--scene cube out", 0,
        R"(out: [0-9]+ bytes, 2 id records, [0-9]+\.[0-9]{3} s, \+[0-9]+ MiB.)"},
-      {"--scene assembly --size 20 --format html out", 0, "out: .* 43 id records, .*"},
+      {"--scene assembly --size 20 --format html --exact-brep out", 0, "out: .* 43 id records, .*"},
       {"--scene empty --format PDF out", 1, ""},
       {"--scene nothing out", 2, ""},
       {"", 2, ""},

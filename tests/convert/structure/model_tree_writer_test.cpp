@@ -113,7 +113,8 @@ TEST_F(ModelTreeWriterTest, SetsGetNodesUnderEachOccurrence) {
 TEST_F(ModelTreeWriterTest, ASetInARepeatedSubassemblyRefersOnlyToItsOwnInstances) {
   const Entity son = AddOccurrence("son", AddPart({AddSet({AddTriangle(), AddTriangle()})}));
   std::vector<Entity> uses;
-  for (const double x : {1, 2, 3}) uses.push_back(AddAssembly({}, {son}, AddTranslation({x, 0, 0})));
+  for (const double x : {1, 2, 3})
+    uses.push_back(AddAssembly({}, {son}, AddTranslation({x, 0, 0})));
 
   const TreeAssembly root = Convert(uses);
   ASSERT_EQ(root.children.size(), 3);
@@ -124,13 +125,30 @@ TEST_F(ModelTreeWriterTest, ASetInARepeatedSubassemblyRefersOnlyToItsOwnInstance
   }
 }
 
+TEST_F(ModelTreeWriterTest, AViewOfASharedDrawingRefersOnlyToItsOwnInstances) {
+  DrawingView& view = Name(Add<DrawingView>(), "view");
+  view.blocks = {AddDrawingBlock({AddDrawingEntity(MarkupWriter().Polyline({{}, {1, 0, 0}}))})};
+  DrawingSheet& sheet = Add<DrawingSheet>();
+  sheet.views = {view};
+  Part& part = AddPart({});
+  part.drawingModels = {AddDrawingModel({sheet})};
+
+  const TreeAssembly root = Convert({AddOccurrence("a", part, AddTranslation({1, 0, 0})),
+                                     AddOccurrence("b", part, AddTranslation({2, 0, 0}))});
+  for (const TreeAssembly& occurrence : root.children) {
+    const auto& references = occurrence.Named("view").references;
+    ASSERT_EQ(references.size(), 1);
+    EXPECT_EQ(PlacementOf(references[0]), occurrence.matrix);
+  }
+}
+
 TEST_F(ModelTreeWriterTest, ASetHasItsOwnVisibilityAndNotThatOfItsLastMember) {
   PolyBrepModel& gone = AddTriangle();
   gone.graphics = Graphics{.shown = false, .removed = true};
   ItemSet& hidden = Name(AddSet({}), "hidden");
   hidden.graphics = Graphics{.shown = false};
-  const TreeAssembly root =
-      Convert({AddOccurrence("a", AddPart({hidden, Name(AddSet({AddTriangle(), gone}), "shown")}))});
+  const TreeAssembly root = Convert(
+      {AddOccurrence("a", AddPart({hidden, Name(AddSet({AddTriangle(), gone}), "shown")}))});
 
   EXPECT_FALSE(root.Named("hidden").shown);
   EXPECT_TRUE(root.Named("shown").shown);

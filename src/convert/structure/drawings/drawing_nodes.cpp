@@ -77,7 +77,7 @@ void OpenDrawingView(WriterContext& context, Entity view, const MarkupValues& ma
   PartRecord* record = context.FindPartRecord(view);
   if (node == kNoNode || record == nullptr || context.IsPerPart()) return;
 
-  for (ItemInstance& block : record->Items()) AddBlockReference(context, node, block);
+  for (ItemInstance& block : record->TakeNextWalk()) AddBlockReference(context, node, block);
   for (const BatchInstance& fill : record->Fills()) {
     const NodeId reference = AddInstanceReference(context, node, fill);
     context.Tree().SetCascadedValue(reference, fill.layer);

@@ -48,7 +48,8 @@ BatchInstance InstanceEmitter::InsertCompanion(const PendingItem& item) {
   instance.mesh = item.companion->mesh;
   instance.matrix = item.companion->matrixKey;
   instance.modifiers = item.companion->modifiers;
-  return {.matrix = item.companion->matrix, .key = Insert(instance), .visible = instance.flags != 0};
+  return {
+      .matrix = item.companion->matrix, .key = Insert(instance), .visible = instance.flags != 0};
 }
 
 void InstanceEmitter::RecordMarkup(const PendingItem& item, const BatchInstance& placed,

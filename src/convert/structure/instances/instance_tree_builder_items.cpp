@@ -118,7 +118,8 @@ PendingItem InstanceTreeBuilder::Place(const Geometry& geometry, const Collected
                    .worldBox = global.TransformBox(mesh.box)};
 
   if (geometry.isMarkup) {
-    item.markup = std::make_unique<PendingItem::Markup>(PendingItem::Markup{global, mesh.secondBox});
+    item.markup =
+        std::make_unique<PendingItem::Markup>(PendingItem::Markup{global, mesh.secondBox});
   }
   if (built.remainder) {
     item.companion = std::make_unique<MarkupRemainder>(*built.remainder);

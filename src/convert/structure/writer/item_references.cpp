@@ -23,7 +23,8 @@ NodeId AddItemReference(WriterContext& context, NodeId parent, ItemInstance& ite
   return item.node;
 }
 
-void WriteItemReferences(WriterContext& context, std::span<ItemInstance> items, NodeId parent, Entity owner) {
+void WriteItemReferences(WriterContext& context, std::span<ItemInstance> items, NodeId parent,
+                         Entity owner) {
   for (ItemInstance& item : items) {
     const NodeId reference = AddItemReference(context, parent, item);
     context.nodes.AddReference(item.entity, reference);

@@ -139,6 +139,20 @@ TEST_F(PartOutputTest, EdgesAreDrawnOnceAndMarkupsStayWithTheirPart) {
   EXPECT_THAT(lines, Contains(ElementsAre(Point{1, 1, 1}, Point{2, 2, 2})));
 }
 
+TEST_F(PartOutputTest, AViewThatIsConvertedAfterItsPartWasWrittenHarmsNothing) {
+  const Entity note = AddAnnotation(AddMarkup("note", MarkupWriter().Polyline({{}, {2, 2, 2}})));
+  MarkupView& view = Add<MarkupView>();
+  view.annotations = {note};
+  view.displayParameters = AddDisplayParameters(Add<Camera>());
+  Part& part = AddPart({AddBox()});
+  part.annotations = {note};
+  part.views = {view};
+  Convert(AddFile("gear", part));
+
+  const PartFile gear(folder_ / "zrs/gear.zrs");
+  EXPECT_EQ(gear.TrianglesOf(gear.tree.root.references.at(0)), 12);
+}
+
 TEST_F(PartOutputTest, BundlesOfEitherLayoutReplaceTheDirectoriesAndReopen) {
   options_.zrsDirectory.clear();
   options_.writeZrz = true;
