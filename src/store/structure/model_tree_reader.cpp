@@ -9,6 +9,7 @@ namespace ZR::Store {
 namespace {
 
 using namespace TreeFormat;
+using Cursor = ModelTreeReader::Cursor;
 
 constexpr uint32_t kFirstVersionWithBrepByte = 1;
 constexpr uint32_t kFirstVersionWithModelName = 3;
@@ -31,7 +32,8 @@ uint64_t ReadFlags(ByteReader& in) {
   return low & NodeFlag::kSecondWord ? low | uint64_t{ReadWord(in)} << 32 : low;
 }
 
-Matrix4 ReadMatrix(ByteReader& in) {
+Matrix4 ReadMatrix(Cursor& in) {
+  if (in.doubleMatrices) return Matrix4::From3x4(in.Read<Matrix3x4>());
   return Matrix4::FromFloat3x4(in.Read<std::array<float, 12>>());
 }
 
@@ -42,8 +44,8 @@ void ReadCounted(ByteReader& in, std::vector<T>& values) {
 
 // The list grows as its elements are read, so a false count runs out of bytes, not of memory.
 template <typename ReadOne>
-auto ReadList(ByteReader& in, ReadOne readOne) {
-  std::vector<std::invoke_result_t<ReadOne, ByteReader&>> list;
+auto ReadList(Cursor& in, ReadOne readOne) {
+  std::vector<std::invoke_result_t<ReadOne, Cursor&>> list;
   for (uint32_t count = ReadWord(in); count > 0; --count) list.push_back(readOne(in));
   return list;
 }
@@ -56,11 +58,11 @@ std::pair<std::string, uint32_t> ReadEntityType(ByteReader& in) {
   return {std::string(in.ReadTerminated()), ReadWord(in)};
 }
 
-std::pair<uint32_t, Matrix4> ReadNodeMatrix(ByteReader& in) {
+std::pair<uint32_t, Matrix4> ReadNodeMatrix(Cursor& in) {
   return {ReadWord(in), ReadMatrix(in)};
 }
 
-void ReadCommon(ByteReader& in, uint64_t flags, ModelTreeCommonRecord& record) {
+void ReadCommon(Cursor& in, uint64_t flags, ModelTreeCommonRecord& record) {
   if (flags & NodeFlag::kId) record.id = ReadWord(in);
   if (flags & NodeFlag::kName) record.name = in.ReadTerminated();
   if (flags & NodeFlag::kVisibility) {
@@ -77,7 +79,7 @@ void ReadCommon(ByteReader& in, uint64_t flags, ModelTreeCommonRecord& record) {
   if (flags & NodeFlag::kUserData) record.userData = ReadList(in, ReadUserData);
 }
 
-ModelTreeChildRecord ReadChildRecord(ByteReader& in) {
+ModelTreeChildRecord ReadChildRecord(Cursor& in) {
   const uint64_t flags = ReadFlags(in);
   ModelTreeChildRecord child;
   ReadCommon(in, flags, child);
@@ -116,7 +118,7 @@ void DecodeViewState(uint32_t flags, ModelTreeViewRecord& view) {
                 (flags & ViewFlag::kSixthFlagSet) != 0};
 }
 
-ModelTreeViewRecord ReadViewRecord(ByteReader& in) {
+ModelTreeViewRecord ReadViewRecord(Cursor& in) {
   const uint32_t flags = ReadWord(in);
   ModelTreeViewRecord view;
   view.id = ReadWord(in);
@@ -138,7 +140,7 @@ ModelTreeViewRecord ReadViewRecord(ByteReader& in) {
   return view;
 }
 
-ModelTreeItemGroup ReadItemGroup(ByteReader& in) {
+ModelTreeItemGroup ReadItemGroup(Cursor& in) {
   const uint32_t flags = ReadWord(in);
   ModelTreeItemGroup group;
   group.id = ReadWord(in);
@@ -188,7 +190,7 @@ uint8_t ReadType(ByteReader& in) {
   return static_cast<uint8_t>((type & ~TypeBit::kOldDrawingSheet) | TypeBit::kDrawingSheet);
 }
 
-ModelTreeNodeRecord ReadNodeRecord(ByteReader& in) {
+ModelTreeNodeRecord ReadNodeRecord(Cursor& in) {
   using Location = ModelTreeNodeRecord::Location;
   const uint64_t flags = ReadFlags(in);
   if (flags & NodeFlag::kSdkVersion) Require(SdkVersion{ReadWord(in), ReadWord(in)} <= kSdkVersion);
@@ -214,7 +216,7 @@ ModelTreeNodeRecord ReadNodeRecord(ByteReader& in) {
   return node;
 }
 
-ModelTreeHeader ReadHeaderRecord(ByteReader& in) {
+ModelTreeHeader ReadHeaderRecord(Cursor& in) {
   const uint32_t word = ReadWord(in);
   Require(word & HeaderWord::kIsHeader);
 
@@ -236,7 +238,7 @@ ModelTreeHeader ReadHeaderRecord(ByteReader& in) {
 }
 
 template <typename Record>
-bool TryRead(ByteReader& in, Record (*read)(ByteReader&), Record& record) {
+bool TryRead(Cursor& in, Record (*read)(Cursor&), Record& record) {
   try {
     record = read(in);
     return true;

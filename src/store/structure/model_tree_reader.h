@@ -6,20 +6,25 @@
 
 namespace ZR::Store {
 
-// Reads the header or an assembly record of a stored model-structure tree from borrowed bytes. It
-// takes matrices as floats, the width that they have where no header has said otherwise.
+// Reads the header or an assembly record of a stored model-structure tree from borrowed bytes. The
+// matrices of a record are floats, unless the tree's header says that they are doubles.
 //
 // Both operations give false for a record that is cut short, malformed or too new; their argument
 // is then left as it was.
 class ModelTreeReader {
  public:
-  explicit ModelTreeReader(ByteSpan bytes) : in_(bytes) {}
+  struct Cursor : ByteReader {
+    bool doubleMatrices = false;
+  };
+
+  explicit ModelTreeReader(ByteSpan bytes, bool doubleMatrices = false)
+      : in_{ByteReader(bytes), doubleMatrices} {}
 
   bool ReadHeader(ModelTreeHeader& header);
   bool ReadNode(ModelTreeNodeRecord& node);
 
  private:
-  ByteReader in_;
+  Cursor in_;
 };
 
 }  // namespace ZR::Store

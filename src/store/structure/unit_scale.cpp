@@ -16,7 +16,7 @@ double ReadUnitScale(ModelImpl& model) {
     return 0;
   }
   ModelTreeNodeRecord root;
-  return ModelTreeReader(bytes).ReadNode(root) ? root.unitScale : 0;
+  return ModelTreeReader(bytes, header.doubleMatrices).ReadNode(root) ? root.unitScale : 0;
 }
 
 }  // namespace

@@ -24,6 +24,8 @@ TEST(UnitScale, IsThatOfTheRootNodeOrElseZeroAndIsReadOnce) {
     double scale;
   } cases[] = {
       {"header and root", HeaderOfRoot(2), root, 2.54},
+      {"root with a matrix of doubles", Packed(0x40800000, 3, 0x40, 2, Bytes(2), 0),
+       Packed(0x4008, Bytes(96), 2.54), 2.54},
       {"no header", root, {}, 2.54},
       {"no tree", {}, {}, 0},
       {"root missing", HeaderOfRoot(3), root, 0},
