@@ -50,7 +50,7 @@ Model CacheImpl::CreateModel(std::string_view nameOrPath, bool readOnly) {
   if (const auto key = FindModel(nameOrPath)) return OpenRegisteredModel(*key, readOnly);
 
   const Path given = Path::FromUtf8(nameOrPath);
-  const Path path = given.IsAbsolute() ? given : given.Absolute();
+  const Path path = given.Absolute();
   if (!fileSystem_.Exists(path.ParentPath())) {
     throw Exception("Creating model requires parent path exist: " + path.ParentPath().ToUtf8());
   }
@@ -136,7 +136,9 @@ std::shared_ptr<ModelImpl> CacheImpl::FindOpenModel(uint32_t id) const {
 void CacheImpl::Release(const ModelImpl& model) noexcept {
   const std::lock_guard lock(mutex_);
   const auto found = openModels_.find(model.Id());
-  if (found != openModels_.end() && found->second.get() == &model) openModels_.erase(found);
+  if (found == openModels_.end() || found->second.get() != &model) return;
+  // Another thread may have taken a handle since the caller looked at the count.
+  if (found->second.use_count() == kOneHandleAndTheCache) openModels_.erase(found);
 }
 
 std::optional<std::string> CacheImpl::FindModel(std::string_view name) {

@@ -49,6 +49,9 @@ class CacheImpl : public std::enable_shared_from_this<CacheImpl> {
   // Read-only, without files, and holding only the default material, matrix and view.
   Model EmptyModel() const { return Model(emptyModel_); }
 
+  // The count of a model's holders while its last caller still has it.
+  static constexpr long kOneHandleAndTheCache = 2;
+
   // Lets go of a model whose last caller is letting go of it.
   void Release(const ModelImpl& model) noexcept;
 

@@ -13,8 +13,7 @@ Model& Model::operator=(Model other) noexcept {
 }
 
 Model::~Model() {
-  constexpr long kThisHandleAndTheCache = 2;
-  if (impl_.use_count() != kThisHandleAndTheCache) return;
+  if (impl_.use_count() != CacheImpl::kOneHandleAndTheCache) return;
   if (const auto cache = impl_->GetCache()) cache->Release(*impl_);
 }
 

@@ -92,6 +92,13 @@ TEST_F(CacheTest, ARelativeNameMeansTheCurrentDirectory) {
   std::filesystem::current_path(folder.Root());
   EXPECT_EQ(cache.CreateModel("model"), model);
   EXPECT_EQ(cache.CreateModel("größe").GetDirectory(), folder / "größe");
+  EXPECT_EQ(ThrownText([&] { cache.CreateModel(""); }),
+            "Creating model requires parent path exist: ");
+
+  std::filesystem::current_path(directory);
+  cache.SetWorkspaceDirectory("../größe");
+  EXPECT_THAT(sink.Messages().back(),
+              testing::StartsWith("Set workspace directory: " + folder / "größe/"));
 }
 
 TEST_F(CacheTest, SaysWhyAModelCanNotBeHad) {

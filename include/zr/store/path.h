@@ -91,7 +91,7 @@ class Path {
   // The way from `base` to `target`, by their texts alone. Empty for equal paths.
   static Path LexicallyRelative(const Path& base, const Path& target);
 
-  // Resolved against the current directory. Throws FileSystemError.
+  // Resolved against the current directory; the empty path stays empty. Throws FileSystemError.
   Path Absolute() const;
   // FileSystem::Normalize of the default file system.
   Path Normalized() const;

@@ -33,6 +33,6 @@ bool File::SetEnd() { return state_ == FileState::OpenForWrite && SetEndOs(); }
 
 bool File::Flush() { return state_ == FileState::OpenForWrite && FlushOs(); }
 
-void File::SetPath(const Path& path) { path_ = path.IsEmpty() ? path : path.Absolute(); }
+void File::SetPath(const Path& path) { path_ = path.Absolute(); }
 
 }  // namespace ZR::Store

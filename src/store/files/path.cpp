@@ -71,6 +71,7 @@ Path Path::LexicallyRelative(const Path& base, const Path& target) {
 }
 
 Path Path::Absolute() const {
+  if (IsEmpty()) return {};
   std::error_code error;
   Path absolute;
   absolute.path_ = std::filesystem::absolute(path_, error);

@@ -7,22 +7,12 @@
 #include "zr/store/exception.h"
 
 namespace ZR::Store {
-namespace {
-
-void IgnoringFailure(auto action) noexcept {
-  try {
-    action();
-  } catch (...) {
-    // A cache that is closing has no caller to tell.
-  }
-}
-
-}  // namespace
 
 void Workspace::Create(std::string_view parent) {
   if (!directory_.IsEmpty()) throw Exception("Workspace path may only be set once.");
 
-  const Path place = fileSystem_.Normalize(parent);
+  // Normalising a relative path would drop a leading "..", and make nothing of ".".
+  const Path place = fileSystem_.Normalize(Path(parent).Absolute());
   if (!fileSystem_.Exists(place)) throw Exception("Workspace path must exist: " + place.ToUtf8());
   if (!fileSystem_.IsDirectory(place)) {
     throw Exception("Workspace path must be a directory: " + place.ToUtf8());
@@ -39,8 +29,12 @@ void Workspace::Create(std::string_view parent) {
 void Workspace::Remove() noexcept {
   if (directory_.IsEmpty()) return;
   const Path directory = std::move(directory_);
-  IgnoringFailure([&] { fileSystem_.RemoveAll(directory); });
-  IgnoringFailure([&] { Report(sink_, "Removed workspace: {}", directory.CStr()); });
+  try {
+    fileSystem_.RemoveAll(directory);
+  } catch (...) {
+    // A cache that is closing has no caller to tell.
+  }
+  ReportNoThrow(sink_, "Removed workspace: {}", directory.CStr());
 }
 
 Path Workspace::PlaceFor(const Path& modelDirectory) const {
