@@ -178,11 +178,7 @@ void ModelImpl::DiscardStreamBounding() {
   if (!hasStoredBoundingTree_) return;
 
   const Path path = Directory() / kStreamBoundingFileName;
-  try {
-    fileSystem_.Remove(path);
-  } catch (const FileSystemError&) {
-    ThrowUnableToRemove(Sink(), path);
-  }
+  RemoveOrThrow(fileSystem_, path, Sink());
   hasStoredBoundingTree_ = false;
   Report(Sink(), "Removed: {}", path.CStr());
 }

@@ -163,6 +163,45 @@ TEST_F(WriteFaultsTest, HalfABlockDoesNotStayInATableOfContents) {
   EXPECT_EQ(ReadFile(PathOf("_stream_meshes_toc.zrd")), Bytes());
 }
 
+TEST_F(WriteFaultsTest, ATableOfContentsIsNotWrittenWithoutItsBlobs) {
+  for (const std::string stem : {"_stream_meshes", "_stream_images"}) {
+    StartOver();
+    disk.Inject({.operation = FileOperation::Write, .fileName = stem + ".zrd", .fromThenOn = true});
+    Close();
+    EXPECT_EQ(OpenFileCount(), 0);
+    EXPECT_EQ(ReadFile(PathOf(stem + "_toc.zrd")), Bytes());
+    disk.Reset();
+  }
+}
+
+TEST_F(WriteFaultsTest, KeysThatAreHandedOutAgainDoNotInheritBlobs) {
+  const auto loseTheDigestAndInsertOthers = [&] {
+    disk.Inject({.operation = FileOperation::Write, .fileName = "_digest.zri"});
+    Reopen();
+    ASSERT_EQ(model.InsertMesh(TestMesh::Grid(2)), MeshKey{1});
+    ASSERT_EQ(model.InsertGreyImage(1, 1, Bytes{7}), ImageKey{1});
+    Reopen();
+    EXPECT_TRUE(Tables().FindMesh({1})->levels.empty());
+    EXPECT_TRUE(Tables().images.Find({1})->levels.empty());
+  };
+  Change();  // in a model that never had a digest
+  loseTheDigestAndInsertOthers();
+  StartOver();
+  loseTheDigestAndInsertOthers();
+}
+
+TEST_F(WriteFaultsTest, ATableOfContentsThatDoesNotOpenIsNotTakenForAnEmptyOne) {
+  Change();
+  Close();
+  disk.Inject({.fileName = "_stream_meshes_toc.zrd", .fromThenOn = true});
+  EXPECT_EQ(ThrownText([&] { Reopen(/*readOnly=*/true); }),
+            "Unable to open file: " + PathOf("_stream_meshes_toc.zrd"));
+
+  // As on a disk that can't be written, where a missing file can't be made either.
+  std::filesystem::remove(PathOf("_stream_meshes_toc.zrd"));
+  EXPECT_EQ(ThrownText([&] { Reopen(/*readOnly=*/true); }), kNothingThrown);
+}
+
 TEST_F(WriteFaultsTest, TheOldDigestOfAnUnfinishedWriteOutlastsAFurtherFailure) {
   Change();
   Close();

@@ -52,14 +52,6 @@ class ElementList {
     indices_.insert(indices_.end(), indices.begin(), indices.end());
   }
 
-  // Drops the last element. There must be one.
-  void RemoveLast() {
-    indices_.resize(starts_.back());
-    starts_.pop_back();
-  }
-
-  void ReserveIndices(size_t count) { indices_.reserve(count); }
-
   void Clear() {
     indices_.clear();
     starts_.clear();

@@ -1,7 +1,5 @@
 #include "store/bundle/bundle_input.h"
 
-#include <fmt/core.h>
-
 #include <algorithm>
 
 #include "store/compression.h"
@@ -56,8 +54,7 @@ std::string BundleInput::ReadName(uint32_t length) {
 void BundleInput::ReadVersion(BundleLayout layout) {
   const auto version = Read<uint32_t>();
   if (version == BundleVersion(layout)) return;
-  ReportAndThrow(sink_, fmt::format("Version mismatched: {}; Expected {}; Actual {}",
-                                    bundle_.GetPath().CStr(), BundleVersion(layout), version));
+  ThrowVersionMismatched(sink_, bundle_.GetPath(), BundleVersion(layout), version);
 }
 
 void BundleInput::ExpandBlock() {

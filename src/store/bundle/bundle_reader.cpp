@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "base/report.h"
+#include "base/scope_exit.h"
 #include "base/stopwatch.h"
 #include "store/bundle/bundle_input.h"
 #include "store/files/file_errors.h"
@@ -190,17 +191,11 @@ void ExtractBundle(const Path& outputDirectory, const Path& bundle, FileSystem& 
   const FileHandle file = OpenBundle(input, fileSystem, sink);
 
   const Stopwatch stopwatch;
-  const auto reportTime = [&] {
-    Report(sink, "Decompressed {} to {} in {} ms.", input.CStr(), output.CStr(),
-           stopwatch.Milliseconds());
-  };
-  try {
-    UnpackAtomically(*file, output.HasFilename() ? output : output.ParentPath(), fileSystem, sink);
-  } catch (...) {
-    reportTime();
-    throw;
-  }
-  reportTime();
+  const ScopeExit logTime([&] {
+    ReportNoThrow(sink, "Decompressed {} to {} in {} ms.", input.CStr(), output.CStr(),
+                  stopwatch.Milliseconds());
+  });
+  UnpackAtomically(*file, output.HasFilename() ? output : output.ParentPath(), fileSystem, sink);
 }
 
 }  // namespace ZR::Store

@@ -10,6 +10,7 @@
 #include "base/stopwatch.h"
 #include "store/compression.h"
 #include "store/files/file_errors.h"
+#include "store/files/model_file_names.h"
 
 namespace ZR::Store {
 namespace {
@@ -113,10 +114,13 @@ std::vector<PackedFile> OpenFilesToPack(const std::set<std::string>& fileNames,
                                         MessageSink* sink) {
   std::vector<Path> paths;
   if (!fileSystem.List(directory, paths)) ThrowUnableToOpen(sink, directory);
+  const bool interrupted = fileSystem.Exists(directory / kOldDigestFileName);
 
   std::vector<PackedFile> files;
   for (const Path& path : paths) {
     std::string name = path.FilenameUtf8();
+    if (interrupted && name == kDigestFileName) continue;
+    if (name == kOldDigestFileName) name = kDigestFileName;
     if (!fileNames.contains(name) || !fileSystem.IsRegularFile(path)) continue;
     FileHandle file = fileSystem.NewFile(path);
     file->OpenForRead(/*create=*/false);

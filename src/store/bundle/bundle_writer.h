@@ -11,8 +11,11 @@
 namespace ZR::Store {
 
 // Packs those regular files of `directory` that `fileNames` lists into the bundle `output`. Nobody
-// may have them open for writing. A failure goes to `sink` (which may be null) and is thrown as an
-// Exception, and no partial bundle stays behind.
+// may have them open for writing. After a digest write that was cut short, the previous digest is
+// packed in the place of the unfinished one.
+//
+// A failure goes to `sink` (which may be null) and is thrown as an Exception, and no partial bundle
+// stays behind.
 void CreateBundle(const Path& output, const std::set<std::string>& fileNames, const Path& directory,
                   BundleLayout layout, FileSystem& fileSystem, MessageSink* sink);
 

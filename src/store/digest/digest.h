@@ -13,8 +13,9 @@ class ModelImpl;
 void WriteDigest(ModelImpl& model);
 
 // Fills the empty tables of a model from its digest and its tables of contents. An empty digest is
-// that of a new model, and only makes it dirty. Throws, with a path, "Unable to open file: ",
-// "Version mismatched: ", "File corrupt: ", "Unexpected code: " and "Outdated includes found: ".
+// that of a new model, which becomes dirty and loses any tables of contents that lie about. Throws,
+// with a path, "Unable to open file: ", "Unable to remove: ", "Version mismatched: ",
+// "File corrupt: ", "Unexpected code: " and "Outdated includes found: ".
 void ReadDigest(ModelImpl& model);
 
 }  // namespace ZR::Store

@@ -39,8 +39,7 @@ class DigestReader {
   void ReadVersion() {
     const auto header = in_.Read<DigestHeader>();
     if (header.code != RecordCode::Version || header.version < kOldestReadableVersion) {
-      ReportAndThrow(sink_, fmt::format("Version mismatched: {}; Expected {}; Actual {}",
-                                        path_.ToUtf8(), kFormatVersion, header.version));
+      ThrowVersionMismatched(sink_, path_, kFormatVersion, header.version);
     }
   }
 
@@ -249,6 +248,7 @@ void ReadDigest(ModelImpl& model) {
   });
 
   if (file.Size() == 0) {
+    if (!model.IsReadOnly()) RemoveStreamTocs(model);
     model.MarkDirty();
     return;
   }

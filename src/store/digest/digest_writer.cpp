@@ -221,11 +221,7 @@ void WriteDigest(ModelImpl& model) {
   }
 
   // Only this makes the new digest the one that is read.
-  try {
-    fileSystem.Remove(oldPath);
-  } catch (const FileSystemError&) {
-    ThrowUnableToRemove(model.Sink(), oldPath);
-  }
+  RemoveOrThrow(fileSystem, oldPath, model.Sink());
   model.MarkClean();
 }
 

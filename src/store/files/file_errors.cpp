@@ -1,5 +1,7 @@
 #include "store/files/file_errors.h"
 
+#include <fmt/core.h>
+
 #include "zr/store/exception.h"
 
 namespace ZR::Store {
@@ -31,6 +33,20 @@ void ThrowUnableToWrite(MessageSink* sink, const Path& path) {
 
 void ThrowUnexpectedCode(MessageSink* sink, const Path& path) {
   ReportAndThrow(sink, "Unexpected code: " + path.ToUtf8());
+}
+
+void ThrowVersionMismatched(MessageSink* sink, const Path& path, uint32_t expected,
+                            uint32_t actual) {
+  ReportAndThrow(sink, fmt::format("Version mismatched: {}; Expected {}; Actual {}", path.CStr(),
+                                   expected, actual));
+}
+
+void RemoveOrThrow(FileSystem& fileSystem, const Path& path, MessageSink* sink) {
+  try {
+    fileSystem.Remove(path);
+  } catch (const FileSystemError&) {
+    ThrowUnableToRemove(sink, path);
+  }
 }
 
 void CreateOrThrow(File& file, MessageSink* sink) {

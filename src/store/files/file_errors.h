@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/bytes.h"
 #include "zr/base/message_sink.h"
 #include "zr/store/file.h"
+#include "zr/store/file_system.h"
 #include "zr/store/path.h"
 
 // How the store reports trouble with files. Every `sink` here may be null.
@@ -28,6 +30,13 @@ namespace ZR::Store {
 [[noreturn]] void ThrowUnableToWrite(MessageSink* sink, const Path& path);
 // "Unexpected code: "
 [[noreturn]] void ThrowUnexpectedCode(MessageSink* sink, const Path& path);
+
+// "Version mismatched: <path>; Expected <expected>; Actual <actual>"
+[[noreturn]] void ThrowVersionMismatched(MessageSink* sink, const Path& path, uint32_t expected,
+                                         uint32_t actual);
+
+// Removes the file at `path`, if there is one; ThrowUnableToRemove when that fails.
+void RemoveOrThrow(FileSystem& fileSystem, const Path& path, MessageSink* sink);
 
 // Opens `file` for writing, created or emptied; ThrowUnableToOpen when that fails.
 void CreateOrThrow(File& file, MessageSink* sink);

@@ -2,7 +2,6 @@
 
 #include <fmt/core.h>
 #include <unistd.h>
-#include <xxhash.h>
 
 #include <algorithm>
 #include <array>
@@ -10,12 +9,10 @@
 #include <ctime>
 #include <mutex>
 
-#include "base/byte_writer.h"
+#include "store/sharing/content_hash.h"
 
 namespace ZR::Store {
 namespace {
-
-constexpr uint64_t kHashSeed = 0x8D06F00D;
 
 // The next word of a 128-bit xorshift sequence, which tells apart the calls of one second.
 uint32_t NextRandomWord() {
@@ -42,14 +39,13 @@ std::string LocalTimeStamp() {
 }
 
 std::string UniqueIdText() {
-  ByteWriter identity;
-  identity.Append(uint64_t{ProcessId()});
-  identity.Append(NextRandomWord());
-  identity.AppendArray(LocalTimeStamp());
+  ContentHash64 hash;
+  hash.Feed(BytesOf(uint64_t{ProcessId()}));
+  hash.Feed(BytesOf(NextRandomWord()));
+  hash.Feed(AsBytes(LocalTimeStamp()));
 
   // The least significant digit comes first.
-  std::string digits =
-      fmt::format("{:016X}", XXH64(identity.View().data(), identity.Size(), kHashSeed));
+  std::string digits = fmt::format("{:016X}", hash.Digest());
   std::ranges::reverse(digits);
   return fmt::format("{}-{}-{}-{}", digits.substr(0, 4), digits.substr(4, 4), digits.substr(8, 4),
                      digits.substr(12));

@@ -90,6 +90,8 @@ void ModelFile::Flush() {
 }
 
 void ModelFile::WriteToDisk(ByteSpan bytes) {
+  if (blobs_ != nullptr) blobs_->Flush();
+
   const auto seekToEnd = [&] {
     return file_->Seek(static_cast<int64_t>(storedSize_), SeekOrigin::Begin) >= 0;
   };

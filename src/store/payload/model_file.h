@@ -33,6 +33,13 @@ class ModelFile {
   ModelFile(const FileSource& source, const char* name, size_t windowSize = kDefaultWindowSize)
       : source_(source), name_(name), windowSize_(windowSize) {}
 
+  // A table of contents of `blobs`. It writes nothing until the blobs that it points at are
+  // written.
+  ModelFile(const FileSource& source, const char* name, ModelFile& blobs)
+      : ModelFile(source, name) {
+    blobs_ = &blobs;
+  }
+
   Path GetPath() const;
 
   // Whether the file is open now.
@@ -68,6 +75,7 @@ class ModelFile {
   const FileSource& source_;
   const char* name_;
   size_t windowSize_;
+  ModelFile* blobs_ = nullptr;
 
   FileHandle file_;
   uint64_t storedSize_ = 0;

@@ -43,18 +43,18 @@ class ModelFiles {
   ModelFile images{source, kImagesFileName};
   ModelFile data{source, kDataFileName};
   ModelFile streamMeshes{source, kStreamMeshesFileName};
-  ModelFile streamMeshesToc{source, kStreamMeshesTocFileName};
+  ModelFile streamMeshesToc{source, kStreamMeshesTocFileName, streamMeshes};
   ModelFile streamImages{source, kStreamImagesFileName};
-  ModelFile streamImagesToc{source, kStreamImagesTocFileName};
+  ModelFile streamImagesToc{source, kStreamImagesTocFileName, streamImages};
 
   StreamFileAccessor streamMeshReader{streamMeshes};
   StreamFileAccessor streamImageReader{streamImages};
 
  private:
-  // Blobs come before the table of contents that points at them.
+  // A table of contents comes first, because writing it may open its blob file again.
   std::array<ModelFile*, 7> All() {
-    return {&meshes,          &images,       &data,           &streamMeshes,
-            &streamMeshesToc, &streamImages, &streamImagesToc};
+    return {&meshes,       &images,          &data,        &streamMeshesToc,
+            &streamMeshes, &streamImagesToc, &streamImages};
   }
 };
 

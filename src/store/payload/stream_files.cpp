@@ -1,6 +1,7 @@
 #include "store/payload/stream_files.h"
 
 #include <optional>
+#include <set>
 
 #include "base/report.h"
 #include "base/scope_exit.h"
@@ -47,11 +48,19 @@ void WriteTocBlock(ModelFile& file, const Header& header, const std::vector<Entr
   file.Append(block.View());
 }
 
+// A read-only model may well lack the file, and a bundle the entry. But to take a file that is
+// there and does not open for an empty one would have the model streamed without its blobs.
+void OpenToc(const ModelImpl& model, ModelFile& file) {
+  if (file.Open() || model.Location().IsBundle()) return;
+  if (!model.IsReadOnly() || model.GetFileSystem().Exists(file.GetPath())) {
+    ThrowUnableToOpen(model.Sink(), file.GetPath());
+  }
+}
+
 // Hands every block to `apply`, which tells whether the model had a use for it.
 template <typename Header, typename Entry, typename Apply>
 void ReadToc(ModelImpl& model, ModelFile& file, const char* subject, Apply apply) {
-  // A read-only model may well lack the file, and a bundle the entry.
-  if (!model.IsReadOnly()) file.OpenOrThrow();
+  OpenToc(model, file);
 
   size_t applied = 0;
   const Stopwatch stopwatch;
@@ -61,6 +70,7 @@ void ReadToc(ModelImpl& model, ModelFile& file, const char* subject, Apply apply
                   stopwatch.Milliseconds());
   });
 
+  std::set<decltype(Header::key)> orphans;
   try {
     FileCursor in(file, 0);
     std::vector<Entry> entries;
@@ -68,11 +78,22 @@ void ReadToc(ModelImpl& model, ModelFile& file, const char* subject, Apply apply
       if (in.Peek<RecordCode>() != Header{}.code) ThrowUnexpectedCode(model.Sink(), file.GetPath());
       const auto header = in.Read<Header>();
       in.ReadArray(header.entryCount, entries);
-      if (apply(header, entries)) ++applied;
+      if (apply(header, entries)) {
+        ++applied;
+      } else if (entries.empty()) {
+        orphans.erase(header.key);
+      } else {
+        orphans.insert(header.key);
+      }
     }
   } catch (const OutOfBytes&) {
     ThrowFileCorrupt(model.Sink(), file.GetPath());
   }
+
+  // These were prepared, but their digest was never written. Their keys will be handed out again,
+  // and the new owners must not inherit the blobs.
+  if (model.IsReadOnly()) return;
+  for (const auto key : orphans) file.Append(BytesOf(Header{.key = key}));
 }
 
 std::optional<ModelLocation> LocateBoundingTree(FileSystem& fileSystem, const Path& directory) {
@@ -138,6 +159,14 @@ void ReadStreamImageToc(ModelImpl& model) {
     return true;
   };
   ReadToc<ImageTocHeader, ImageBlobEntry>(model, model.Files().streamImagesToc, "image", apply);
+}
+
+void RemoveStreamTocs(ModelImpl& model) {
+  FileSystem& fileSystem = model.GetFileSystem();
+  for (const char* name : {kStreamMeshesTocFileName, kStreamImagesTocFileName}) {
+    const Path path = model.Directory() / name;
+    if (fileSystem.Exists(path)) RemoveOrThrow(fileSystem, path, model.Sink());
+  }
 }
 
 bool ReadStreamBoundingBox(File& file, Box3f& box) {

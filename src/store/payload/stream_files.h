@@ -35,10 +35,14 @@ void AppendStreamImageBlob(ModelImpl& model, ImageEntry& image, ImageBlobKind ki
 void WriteStreamMeshToc(ModelImpl& model, const MeshEntry& mesh);
 void WriteStreamImageToc(ModelImpl& model, const ImageEntry& image);
 
-// Gives the model's entries their lists of blobs back. Throws "File corrupt: " and
-// "Unexpected code: ", and in a model that may be changed also "Unable to open file: ".
+// Gives the model's entries their lists of blobs back, and revokes the lists of keys that the model
+// does not have. Throws "Unable to open file: ", "File corrupt: " and "Unexpected code: ".
 void ReadStreamMeshToc(ModelImpl& model);
 void ReadStreamImageToc(ModelImpl& model);
+
+// For a new model in a directory where an earlier one was prepared but left no digest. Throws
+// "Unable to remove: ".
+void RemoveStreamTocs(ModelImpl& model);
 
 // The root box of a bounding-tree file. False, with an empty box, when the file holds none.
 bool ReadStreamBoundingBox(File& file, Box3f& box);

@@ -58,9 +58,7 @@ std::pair<std::string, uint32_t> ReadEntityType(ByteReader& in) {
   return {std::string(in.ReadTerminated()), ReadWord(in)};
 }
 
-std::pair<uint32_t, Matrix4> ReadNodeMatrix(Cursor& in) {
-  return {ReadWord(in), ReadMatrix(in)};
-}
+std::pair<uint32_t, Matrix4> ReadNodeMatrix(Cursor& in) { return {ReadWord(in), ReadMatrix(in)}; }
 
 void ReadCommon(Cursor& in, uint64_t flags, ModelTreeCommonRecord& record) {
   if (flags & NodeFlag::kId) record.id = ReadWord(in);

@@ -109,6 +109,15 @@ TEST_F(BundleTest, UnpacksWhatWasPacked) {
   }
 }
 
+TEST_F(BundleTest, AnUnfinishedDigestIsNotPacked) {
+  WriteTextFile(folder / "model/_digest.zri", "cut sh");
+  WriteTextFile(folder / "model/_digest.zri_old", "whole");
+  Pack(BundleLayout::Stream, {"_digest.zri"});
+  Extract();
+  EXPECT_THAT(folder.Names("out"), ElementsAre("_digest.zri"));
+  EXPECT_EQ(ReadFile(folder / "out/_digest.zri"), ReadFile(folder / "model/_digest.zri_old"));
+}
+
 TEST_F(BundleTest, ReadsWhatOnlyOtherWritersProduce) {
   // A subdirectory, an LZ4 block, a record that runs on after its block, and no end record.
   const std::string contents(2000, 'x');
