@@ -14,6 +14,7 @@ struct StreamSettings {
   uint32_t controlFlags = 0;
   uint32_t meshLevel = 0;
   float cutoffScale = 1;
+  uint32_t kindSwitches = InstanceFlags::kAllShown;
 };
 
 }  // namespace ZR::Store

@@ -58,6 +58,7 @@ void StreamStateImpl::SetControlFlags(uint32_t flags) {
   const auto lock = Lock();
   const uint32_t changed = std::exchange(settings_.controlFlags, flags) ^ flags;
   if (changed == 0) return;
+  pending_.switchedFlags |= changed;
   if ((changed & (kStreamCulled | kStreamInstancesOnDemand)) != 0) pending_.requeue = true;
   Report(sink_, "StreamState::SetControlFlags:{}", DescribeControlFlags(flags));
 }
@@ -83,6 +84,11 @@ void StreamStateImpl::SetMeshLevel(uint32_t level) {
   Report(sink_, "StreamState::SetMeshLevel: {}", level);
 }
 
+void StreamStateImpl::SetElementKindSwitches(uint32_t kinds) {
+  const auto lock = Lock();
+  settings_.kindSwitches = kinds & InstanceFlags::kAllShown;
+}
+
 void StreamStateImpl::QueueModelAttach(const AttachOrder& order) {
   if (!pending_.resetIds.empty()) {
     pending_.attachesAfterReset.push_back(order);
@@ -95,6 +101,8 @@ void StreamStateImpl::QueueModelAttach(const AttachOrder& order) {
 void StreamStateImpl::RequestReset(uint32_t requestId) {
   pending_.resetIds.push_back(requestId);
   pending_ = {.resetIds = std::move(pending_.resetIds)};
+  queries_.SetTransform(std::nullopt);
+  queries_.SetClipPieces({});
 }
 
 StreamState::StreamState(const Model& model, uint32_t controlFlags)
@@ -118,6 +126,8 @@ void StreamState::RequestInstanceMeshLevel(uint32_t streamIncludeKey, InstanceKe
 
 void StreamState::SetInstancesWanted(bool wanted) { impl_->Pending().instancesWanted = wanted; }
 
+void StreamState::SetElementKindSwitches(uint32_t kinds) { impl_->SetElementKindSwitches(kinds); }
+
 void StreamState::QueueModelAttach(uint32_t attachKey, std::string_view name,
                                    const Matrix3x4& transform, double scale, bool hidden,
                                    uint32_t requestId) {
@@ -130,12 +140,38 @@ void StreamState::RequestDetach(uint32_t streamIncludeKey, uint32_t requestId) {
 
 void StreamState::RequestReset(uint32_t requestId) { impl_->RequestReset(requestId); }
 
+void StreamState::QueueConvexQuery(ConvexQuery query) {
+  impl_->GetQueries().Queue(std::move(query));
+}
+void StreamState::QueuePickQuery(const PickQuery& query) { impl_->GetQueries().Queue(query); }
+void StreamState::QueueSphereQuery(const SphereQuery& query) { impl_->GetQueries().Queue(query); }
+void StreamState::QueueMeshQuery(const MeshQuery& query) { impl_->GetQueries().Queue(query); }
+
+void StreamState::QueueQueryRelease(uint32_t requestId, uint32_t handle) {
+  impl_->GetQueries().QueueRelease(requestId, handle);
+}
+
+void StreamState::CancelQueries() { impl_->Pending().cancelQueries = true; }
+
+void StreamState::SetQueryTransform(std::optional<QueryTransform> transform) {
+  impl_->GetQueries().SetTransform(std::move(transform));
+}
+
+void StreamState::SetClipPieces(std::vector<ClipPiece> pieces) {
+  impl_->GetQueries().SetClipPieces(std::move(pieces));
+}
+
 void StreamState::RequestBoundings(uint32_t requestId) {
   impl_->Pending().boundingsIds.push_back(requestId);
 }
 
 void StreamState::MarkModelsChanged() { impl_->Pending().modelsChanged = true; }
-void StreamState::RequestRequeue() { impl_->Pending().requeue = true; }
+
+void StreamState::RequestRequeue(bool keepModelPreviews) {
+  impl_->Pending().requeue = true;
+  impl_->Pending().keepModelPreviews = keepModelPreviews;
+}
+
 void StreamState::ArmIdleMarker() { impl_->Pending().idleMarker = true; }
 
 }  // namespace ZR::Store

@@ -17,9 +17,11 @@
 #include "stream/attach/model_index.h"
 #include "stream/emit/entity_emitter.h"
 #include "stream/output/stream_output.h"
+#include "stream/preview/bounding_previews.h"
 #include "stream/priority/instance_priorities.h"
 #include "stream/priority/mesh_budget.h"
 #include "stream/priority/stream_view.h"
+#include "stream/query/queries.h"
 #include "stream/scene/scene.h"
 #include "stream/stream_settings.h"
 #include "stream/stream_statistics.h"
@@ -48,7 +50,10 @@ struct PendingWork {
   bool meshLevelChanged = false;
   bool modelsChanged = false;
   bool requeue = false;
+  bool keepModelPreviews = false;
+  bool cancelQueries = false;
   bool idleMarker = false;
+  uint32_t switchedFlags = 0;  // The control flags that have changed.
 };
 
 // The state behind a StreamState. This file has its parts and the order of a request's steps; the
@@ -65,7 +70,9 @@ class StreamStateImpl {
   void SetMeshLevel(uint32_t level);
   void QueueModelAttach(const AttachOrder& order);
   void RequestReset(uint32_t requestId);
+  void SetElementKindSwitches(uint32_t kinds);
   PendingWork& Pending() { return pending_; }
+  Queries& GetQueries() { return queries_; }
 
  private:
   // What a stream says once, or until something changes.
@@ -94,6 +101,12 @@ class StreamStateImpl {
     bool anyEntryChanged = false;
     std::vector<InstanceStreamEntry*> streamedEntries;
     std::map<std::pair<uint32_t, MeshKey>, uint32_t> choices;  // By stream index and selector.
+  };
+
+  // The previews that have to be built anew before they are next sent.
+  struct StalePreviews {
+    bool instances = false;
+    bool ejected = false;
   };
 
   enum class LevelsResult { Complete, Partial, HeldBack };
@@ -161,6 +174,30 @@ class StreamStateImpl {
   // --- request/waiting_images.cpp ---
   bool StreamWaitingImages(uint64_t budget);
 
+  // --- request/by_id.cpp ---
+  std::span<const IdPair> ListOf(const StreamRequest& request, bool ofIncludes = false) const;
+  StreamedModel* FindModelOrReport(uint32_t streamIndex);
+  void StreamById(const StreamRequest& request);
+  template <typename Key>
+  void StreamEach(std::span<const IdPair> ids, void (EntityEmitter::*stream)(StreamedModel&, Key));
+  void StreamMeshesById(std::span<const IdPair> ids);
+  const MeshEntry* ChooseMesh(StreamedModel& model, MeshKey key);
+  void StreamImagesById(std::span<const IdPair> ids, bool previewsOnly);
+  void StreamKeyedDataById(std::span<const IdPair> ids);
+  void StreamInstancesById(const StreamRequest& request);
+  std::vector<InstanceStreamEntry*> FindEntries(std::span<const IdPair> ids, bool withMeshData);
+
+  // --- request/answers.cpp ---
+  void AnswerKeyInfo(const StreamRequest& request);
+  void AnswerBounds(const StreamRequest& request);
+
+  // --- request/previews.cpp ---
+  void SetUpPreviews(bool requeue);
+  void DropPreviews();
+  void PreviewNextInstances(const InstanceQueue& queue, bool rebuild);
+  void ReportPreviews();
+  void SyncPreviews();
+
   std::shared_ptr<CacheImpl> cache_;
   Model model_;
   MessageSink* sink_;
@@ -186,6 +223,10 @@ class StreamStateImpl {
   uint32_t ejectionViewUpdate_ = 0;  // Its value when all entries were last ranked for ejection.
   float cutoff_ = kNoCutoff;         // Below this priority there is no room for a mesh.
   bool waitingForWorker_ = false;    // The last request found nothing to do but wait for attaches.
+
+  std::optional<BoundingPreviews> previews_;  // While a control flag asks for any.
+  StalePreviews stalePreviews_;
+  Queries queries_{scene_, settings_, statistics_};  // Only the caller's thread touches this.
 
   // The worker and the caller share the cache, the models, the sink and most of the above. The
   // worker comes last, so that it has ended before any of that goes.

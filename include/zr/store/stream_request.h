@@ -62,6 +62,28 @@ struct StreamRequest {
   RequestKind kind = RequestKind::Nothing;
   uint32_t requestId = 0;  // Echoed in the closing 'T' record and in the answers.
 
+  // The kinds that end in Ids, and those for instances by id: stream indices with the keys of
+  // entities. For GroupIds, index 0 stands for the main model.
+  std::optional<std::vector<IdPair>> ids{};
+
+  // Stream include keys, with the keys of groups for the two kinds that take groups, and with those
+  // of instances for ComputeInstanceIncBounding, which without a list measures them all.
+  std::optional<std::vector<IdPair>> incs{};
+
+  bool previewsOnly = false;     // ImageIds: the full images don't follow.
+  bool followSubGroups = false;  // The kinds that take groups.
+
+  // ComputeInstanceIncBounding.
+  bool onlyFlagged = false;    // Only what is shown counts.
+  bool includeHidden = false;  // Instances that a modifier hides count too.
+  bool exact = false;          // Vertices are measured, in place of stored boxes.
+
+  // GetKeyInfo: 1 lists the keyed data of the model with that stream index, 5 its instances that
+  // have mesh data. With 0x02000000 the list begins with its count; with 0x10000000 `keyModel` is
+  // an attach key, and the list covers all of its models.
+  uint32_t keyKind = 0;
+  uint32_t keyModel = 0;
+
   // Digest and Stream: the camera of one of the viewer's views. Every view that has had a camera
   // counts towards the priorities.
   uint32_t viewNumber = 0;

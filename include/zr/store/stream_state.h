@@ -2,11 +2,14 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "zr/store/keys.h"
 #include "zr/store/model.h"
 #include "zr/store/scene.h"
+#include "zr/store/stream_queries.h"
 #include "zr/store/stream_request.h"
 #include "zr/store/streamer.h"
 
@@ -84,6 +87,10 @@ class StreamState {
   // Marks every instance that is attached by then as wanted, or as not wanted.
   void SetInstancesWanted(bool wanted);
 
+  // The element kinds that the viewer draws at all, as bits of InstanceFlags; at first all three.
+  // Exact bounds and queries that ask for what is shown go by it.
+  void SetElementKindSwitches(uint32_t kinds);
+
   // --- Models ---
 
   // Attaches the model of that name or path, unless `attachKey` is still being attached. `scale` is
@@ -101,6 +108,23 @@ class StreamState {
   // asked for before and has not been answered is dropped.
   void RequestReset(uint32_t requestId);
 
+  // --- Queries ---
+  // They are answered by the next request that takes up what is pending: volume queries first, then
+  // mesh queries, then releases. One that finds the models changed cancels them instead.
+
+  void QueueConvexQuery(ConvexQuery query);
+  void QueuePickQuery(const PickQuery& query);
+  void QueueSphereQuery(const SphereQuery& query);
+  void QueueMeshQuery(const MeshQuery& query);
+  void QueueQueryRelease(uint32_t requestId, uint32_t handle);
+
+  // Has every handle given up, and all that wait then answered as cancelled, except the picks.
+  void CancelQueries();
+
+  // Both hold until they are set again or the stream is reset.
+  void SetQueryTransform(std::optional<QueryTransform> transform);
+  void SetClipPieces(std::vector<ClipPiece> pieces);
+
   // --- Prompts ---
 
   // Asks for an acknowledgement that follows the current scene bounds.
@@ -109,8 +133,9 @@ class StreamState {
   // Has the scene measured again, and the instances ranked again.
   void MarkModelsChanged();
 
-  // Has the instances ranked again, as after a change of the limit.
-  void RequestRequeue();
+  // Has the instances ranked again, as after a change of the limit. The model previews are built
+  // again too, unless they are to be kept.
+  void RequestRequeue(bool keepModelPreviews = false);
 
   // The next Stream request that finds nothing to send says "<IDLE_MARKER>".
   void ArmIdleMarker();

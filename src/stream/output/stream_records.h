@@ -23,6 +23,8 @@ enum class StreamCode : uint32_t {
   KeyedDataBatch = 'D',
   Missing = 'm',
   ModelSwitch = 'N',
+  Previews = 'p',
+  QueryHits = '5',
   Removed = '0',
   SceneBounds = 'B',
 };
@@ -70,6 +72,8 @@ constexpr EntityKindCode BaseKind(EntityKindCode code) {
 
 // What an acknowledgement answers.
 namespace AckKinds {
+inline constexpr uint32_t kVolumeQuery = 1;
+inline constexpr uint32_t kQueryRelease = 2;
 inline constexpr uint32_t kBoundings = 3;
 inline constexpr uint32_t kReset = 4;
 }  // namespace AckKinds
@@ -161,6 +165,30 @@ struct IdListHeader {
   uint32_t requestId = 0;
 };
 static_assert(sizeof(IdListHeader) == 20);
+
+enum class PreviewKind : uint32_t { Instances = 0, Models = 1, Ejected = 2 };
+
+// Then the boxes.
+struct PreviewsHeader {
+  StreamCode code = StreamCode::Previews;
+  uint32_t boxCount = 0;
+  PreviewKind kind{};
+};
+static_assert(sizeof(PreviewsHeader) == 12);
+
+enum class QueryStatus : uint32_t {
+  Answered = 0,
+  NoContext = 1
+};  // The second also when cancelled.
+
+// Then the stream include key and the instance key of each hit.
+struct QueryHitsHeader {
+  StreamCode code = StreamCode::QueryHits;
+  uint32_t hitCount = 0;
+  uint32_t requestId = 0;
+  QueryStatus status = QueryStatus::Answered;
+};
+static_assert(sizeof(QueryHitsHeader) == 16);
 
 struct ImageAliasRecord {
   StreamCode code = StreamCode::ImageAlias;

@@ -36,7 +36,12 @@ void MeshBudget::AddUser(MeshLevelProgress& progress, InstanceStreamEntry& entry
   if (entry.forced) progress.forced = true;
   progress.allPutAside = false;
   entry.progress = &progress;
-  entry.waitingForBudget = false;
+  SetWaiting(entry, false);
+}
+
+void MeshBudget::SetWaiting(InstanceStreamEntry& entry, bool waiting) {
+  waitingChanged_ |= entry.waitingForBudget != waiting;
+  entry.waitingForBudget = waiting;
 }
 
 void MeshBudget::DropFormerUsers() {
@@ -76,14 +81,14 @@ bool MeshBudget::IsHeldBack(MeshLevelProgress& progress, float priority, uint32_
 
 void MeshBudget::Commit(MeshLevelProgress& progress) {
   committedKiB_ += progress.totalKiB;
-  for (InstanceStreamEntry* user : progress.users) user->waitingForBudget = false;
+  for (InstanceStreamEntry* user : progress.users) SetWaiting(*user, false);
   progress.allPutAside = false;
 }
 
 void MeshBudget::PutAside(MeshLevelProgress& progress) {
   if (progress.allPutAside) return;
   for (InstanceStreamEntry* user : progress.users) {
-    user->waitingForBudget = true;
+    SetWaiting(*user, true);
     user->levelsDone = false;
   }
   progress.allPutAside = true;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <list>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ZR::Store {
@@ -71,7 +72,10 @@ class MeshBudget {
   void Commit(MeshLevelProgress& progress);
 
   // Leaves the mesh's users waiting for budget.
-  static void PutAside(MeshLevelProgress& progress);
+  void PutAside(MeshLevelProgress& progress);
+
+  // Whether any entry has begun or ended waiting for budget since this was last asked.
+  bool TakeWaitingChanged() { return std::exchange(waitingChanged_, false); }
 
   // The users' priorities have changed, and with them the order of ejection.
   void InvalidateEjectionOrder() { ejectionOrder_.clear(); }
@@ -83,6 +87,7 @@ class MeshBudget {
                                  uint32_t viewUpdate, uint32_t viewGeneration);
 
  private:
+  void SetWaiting(InstanceStreamEntry& entry, bool waiting);
   void BuildEjectionOrder();
   void Eject(const Ejection& ejection, uint32_t viewGeneration);
 
@@ -92,6 +97,7 @@ class MeshBudget {
   uint64_t limitKiB_ = std::numeric_limits<uint64_t>::max();
   uint64_t committedKiB_ = 0;
   uint64_t ejectedKiB_ = 0;
+  bool waitingChanged_ = false;
 };
 
 }  // namespace ZR::Store

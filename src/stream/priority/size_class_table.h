@@ -38,6 +38,10 @@ class SizeClassTable {
   // Spaces the classes anew. Items that are already queued stay in the class they have.
   void SetRange(float max, float min) { classes_.SetRange(max, min); }
 
+  // What waits in a class above 0, in no particular order, and where that class ends.
+  const std::vector<Item>& ItemsOf(size_t sizeClass) const { return items_[sizeClass]; }
+  float Threshold(size_t sizeClass) const { return classes_.Threshold(sizeClass); }
+
   void Push(float size, const Item& item) {
     const size_t sizeClass = classes_.ClassOf(size);
     std::vector<Item>& items = items_[sizeClass];

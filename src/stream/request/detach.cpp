@@ -12,9 +12,10 @@ std::vector<uint32_t> StreamStateImpl::ServeDetaches() {
   std::vector<uint32_t> requestIds;
   std::vector<Placement*> removed;
   std::unordered_map<const StreamedModel*, size_t> removedOfModel;
+  if (!pending_.detaches.empty()) DropPreviews();
   for (const auto [streamIncludeKey, requestId] : std::exchange(pending_.detaches, {})) {
     requestIds.push_back(requestId);
-    pending_.modelsChanged = true;
+    pending_.modelsChanged = pending_.cancelQueries = true;
     Placement* placement = scene_.FindPlacement(streamIncludeKey);
     if (placement == nullptr || placement->detached) {
       emitter_.EmitMissing(kRootStreamIndex, streamIncludeKey, EntityKindCode::Include);

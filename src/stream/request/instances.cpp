@@ -68,6 +68,7 @@ void StreamStateImpl::StreamMeshData(const QueuedInstance& item, InstanceQueue& 
                          EntityKindCode::Mesh | EntityKindCode::NoData);
   }
   entry.levelsDone = result == LevelsResult::Complete;
+  if (entry.levelsDone && previews_) previews_->OnInstanceStreamed(entry);
   if (result == LevelsResult::Partial) {
     queue.Push(entry.bounds.priority, {&entry, entry.bounds.priority});
   }

@@ -2,21 +2,13 @@
 
 #include <fmt/core.h>
 
+#include "stream/request/key_info.h"
 #include "stream/stream_state_impl.h"
 
 namespace ZR::Store {
 namespace {
 
 constexpr uint64_t kRequestBudget = 256 << 10;
-
-size_t CountInstancesWithMeshData(std::span<StreamedModel* const> models) {
-  size_t count = 0;
-  for (const StreamedModel* model : models) {
-    const ModelTables& tables = model->Tables();
-    for (const auto [key, instance] : tables.instances) count += HasMeshData(tables, instance);
-  }
-  return count;
-}
 
 }  // namespace
 
@@ -29,9 +21,17 @@ void StreamStateImpl::StreamByPriority(const StreamRequest& request) {
 
   if (!StreamPriorityKeyedData(budget / 2)) return;
 
-  if (views_.UpdateViewFromRequest(request)) mainQueue_.instances.Clear();
+  const bool viewChanged = views_.UpdateViewFromRequest(request);
+  if (viewChanged) mainQueue_.instances.Clear();
   RefillMainQueue(withMeshData);
+
+  const bool stale = std::exchange(stalePreviews_.instances, false) || viewChanged ||
+                     (previews_ && previews_->HasChanged());
+  PreviewNextInstances(
+      mainQueue_.instances,
+      stale && settings_.HasAny(StreamControlFlags::kStreamInstanceBoundingPreviews));
   const bool interrupted = StreamNextInstances(mainQueue_.instances, budget, withMeshData);
+  ReportPreviews();
   if (interrupted || !output_.Flush()) return;
 
   // The rest is for a request that the instances have left half empty.
@@ -64,7 +64,9 @@ void StreamStateImpl::WritePriorityDataDone(const AttachKeyState& key) {
   } else {
     WriteText(key.attachKey,
               fmt::format("<PRIORITY_KEYED_DATA_SENT count=\"{}\">",
-                          CountInstancesWithMeshData(scene_.ModelsOf(key.attachKey))));
+                          GetKeyInfo(EntityKindCode::Instance | EntityKindCode::Counted,
+                                     scene_.ModelsOf(key.attachKey))
+                              .front()));
   }
 }
 

@@ -17,8 +17,7 @@ void StreamStateImpl::ServeMeshLevelChanges() {
     }
   }
   for (const auto& request : std::exchange(pending_.instanceMeshLevels, {})) {
-    Placement* placement = scene_.FindPlacement(request.streamIncludeKey);
-    if (auto* entry = placement != nullptr ? placement->FindEntry(request.instance) : nullptr) {
+    if (auto* entry = scene_.FindEntry(request.streamIncludeKey, request.instance)) {
       ApplyMeshLevel(*entry, request.level, changes);
     }
   }
@@ -76,7 +75,7 @@ bool StreamStateImpl::AdmitMesh(MeshLevelProgress& progress, float priority) {
     meshBudget_.Commit(progress);
     return true;
   }
-  MeshBudget::PutAside(progress);
+  meshBudget_.PutAside(progress);
   if (canNeverFit || progress.forced) {
     emitter_.EmitMissing(
         progress.model->streamIndex, progress.mesh->key.id,

@@ -53,16 +53,34 @@ void StreamStateImpl::RunRequest(const StreamRequest& request) {
 }
 
 void StreamStateImpl::Dispatch(const StreamRequest& request) {
+  using enum RequestKind;
+  // These go by the stream as it is, and leave what is pending for later.
   switch (request.kind) {
-    case RequestKind::Version:
-    case RequestKind::Boundings:
-    case RequestKind::DebugWorstBoundingResidue: return;
+    case Version:
+    case Boundings:
+    case DebugWorstBoundingResidue: return;
+    case GetKeyInfo: return AnswerKeyInfo(request);
+    case MeshIds:
+    case ImageIds:
+    case DataIds:
+    case GroupIds:
+    case MaterialIds:
+    case MatrixIds:
+    case MaterialMapIds: return StreamById(request);
     default: break;
   }
+
   RunSetupSteps();
+  if (request.kind == ComputeInstanceIncBounding) return AnswerBounds(request);
   ServeMeshLevelChanges();
-  if (request.kind == RequestKind::Digest || request.kind == RequestKind::Stream) {
-    StreamByPriority(request);
+  switch (request.kind) {
+    case Digest:
+    case RequestKind::Stream: return StreamByPriority(request);
+    case InstanceIdsWithMeshData:
+    case InstanceIdsWithoutMeshData:
+    case InstanceGroupIncsWithMeshData:
+    case InstanceGroupIncsWithoutMeshData: return StreamInstancesById(request);
+    default: return;
   }
 }
 

@@ -24,12 +24,20 @@ void StreamStateImpl::RunSetupSteps() {
     WriteAckRecord(output_.Records(), AckKinds::kBoundings, id, /*complete=*/true);
   }
 
+  if (std::exchange(pending_.cancelQueries, false) || modelsChanged)
+    queries_.CancelQueries(output_.Records());
+  queries_.Serve(output_.Records());
+
   const bool requeue = std::exchange(pending_.requeue, false) || modelsChanged;
   if (requeue) mainQueue_.instances.Clear();
+  if (modelsChanged) pending_.keepModelPreviews = false;
+  SetUpPreviews(requeue);
 }
 
 void StreamStateImpl::Reset() {
   // What points at entries goes before the scene, and what points at models before the index.
+  DropPreviews();
+  queries_.CancelQueries(output_.Records());
   mainQueue_ = {};
   meshBudget_.Clear();
   idleWork_ = {};

@@ -57,6 +57,11 @@ Placement* Scene::FindPlacement(uint32_t streamIncludeKey) {
   return found != placements_.end() ? &found->second : nullptr;
 }
 
+InstanceStreamEntry* Scene::FindEntry(uint32_t streamIncludeKey, InstanceKey instance) {
+  Placement* placement = FindPlacement(streamIncludeKey);
+  return placement != nullptr ? placement->FindEntry(instance) : nullptr;
+}
+
 std::vector<StreamedModel*> Scene::ModelsOf(uint32_t attachKey) const {
   std::vector<StreamedModel*> models;
   const auto keys = includeKeysByAttachKey_.find(attachKey);

@@ -28,6 +28,7 @@ class Scene {
   void RemovePlacement(const Placement& placement);
 
   Placement* FindPlacement(uint32_t streamIncludeKey);
+  InstanceStreamEntry* FindEntry(uint32_t streamIncludeKey, InstanceKey instance);
   PlacementMap& Placements() { return placements_; }
 
   // The models that are placed under an attach key, each once, in the order of their placements.

@@ -173,5 +173,80 @@ TEST_F(CameraTest, AnImageReplacesItsPreviewOnlyWhereItIsLargeOnScreen) {
   EXPECT_FALSE(Content().images.at(far).full);
 }
 
+// The boxes of each 'p' record of one set so far, counted.
+std::vector<uint32_t> PreviewCounts(const StreamReader& reader, uint32_t set) {
+  std::vector<uint32_t> counts;
+  for (const RawRecord& record : reader.RecordsOf('p')) {
+    if (record.Word(2) == set) counts.push_back(record.Word(1));
+  }
+  return counts;
+}
+
+constexpr uint32_t kInstancePreviews = 0, kModelPreviews = 1, kEjectedPreviews = 2;
+
+TEST_F(CameraTest, PreviewsAppearAndShrinkAsInstancesArrive) {
+  for (const double x : {-4, 0, 4}) PlaceHeavyMesh({x, 0, -6 - x / 4});
+  PlaceHeavyMesh({0.1, 0, -6});  // nearly where another is, so the two share a model preview
+  PlaceTriangle({0, 2, -5});     // flat, so it has no model preview
+  Start(kSynchronous | kStreamModelBoundingPreviews | kStreamInstanceBoundingPreviews);
+  StreamUntilIdle(kAhead);
+
+  for (const auto& [set, first] : {std::pair{kModelPreviews, 3u}, {kInstancePreviews, 5u}}) {
+    const std::vector<uint32_t> counts = PreviewCounts(viewer.reader, set);
+    EXPECT_GE(counts.size(), 3u);
+    EXPECT_EQ(counts.front(), first);
+    EXPECT_EQ(counts.back(), 0u);
+    EXPECT_TRUE(std::ranges::is_sorted(counts, std::greater())) << testing::PrintToString(counts);
+  }
+  EXPECT_THAT(PreviewCounts(viewer.reader, kEjectedPreviews), ElementsAre(0));
+}
+
+TEST_F(CameraTest, PreviewsReturnForEjectedMeshesAndGoWithTheirFlag) {
+  PlaceHeavyMesh({0, 0, -4});
+  PlaceHeavyMesh({0, 0, -6});
+  PlaceHeavyMesh({0, 0, 5});
+  PlaceHeavyMesh({0, 0, 7});
+  Start(kSynchronous | kStreamEjectedBoundingPreviews);
+  state->SetLimitMiB(1);
+  const auto depths = [&] {
+    std::vector<float> of;
+    for (const Streamed::Bounds& box : Picture().previews.at(kEjectedPreviews))
+      of.push_back(box.min[2]);
+    return of;
+  };
+  StreamUntilIdle(kAhead);
+  EXPECT_THAT(depths(), IsEmpty());
+  StreamUntilIdle(kBehind);
+  EXPECT_THAT(depths(), UnorderedElementsAre(-4, -6));
+  StreamUntilIdle(kAhead);
+  EXPECT_THAT(depths(), UnorderedElementsAre(5, 7));
+
+  state->SetControlFlags(kSynchronous);
+  Ask(RequestKind::Nothing);
+  EXPECT_THAT(depths(), IsEmpty());
+}
+
+TEST_F(CameraTest, ModelPreviewsOfALargeSceneHoldEveryWantedInstance) {
+  const MeshKey grid = model.InsertMesh(TestMesh::Grid(3));
+  constexpr int kSide = 17;
+  for (int i = 0; i < kSide * kSide * kSide; ++i)
+    Place(grid, Vec3<int>{i % kSide, i / kSide % kSide, i / kSide / kSide}.As<double>() * 2.0);
+  Start(kSynchronous | kStreamModelBoundingPreviews | kStreamOnlyInterestingBoundingPreviews);
+  Ask(RequestKind::Digest);
+  EXPECT_THAT(Picture().previews.at(kModelPreviews), IsEmpty());
+
+  state->SetInstancesWanted(true);
+  state->RequestRequeue();
+  Ask(RequestKind::Digest);
+  const std::vector<Streamed::Bounds>& boxes = Picture().previews.at(kModelPreviews);
+  EXPECT_LT(boxes.size(), Tables().instances.size() / 2);
+  for (const auto [key, instance] : Tables().instances) {
+    ASSERT_TRUE(std::ranges::any_of(boxes, [&](const Streamed::Bounds& bounds) {
+      const Vec3f min = LoadVec3(bounds.min.data()), max = LoadVec3(bounds.max.data());
+      return Min(min, instance.box.min) == min && Max(max, instance.box.max) == max;
+    })) << key.id;
+  }
+}
+
 }  // namespace
 }  // namespace ZR::Store
