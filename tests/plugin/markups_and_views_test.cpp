@@ -11,7 +11,6 @@ using namespace StandIn;
 using Streamed::Colour;
 using testing::Contains;
 using testing::ElementsAre;
-using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Pair;
 
@@ -42,17 +41,22 @@ TEST_F(MarkupsAndViews, ShowcaseMarkupsCarryTheirMeaningAndLeadToTheirFacesAndEd
   const TreeGeometry& length = zrs.Geometry("Length");
   EXPECT_THAT(length.links,
               ElementsAre(TreeLink{plate.key, kFace, 0}, TreeLink{plate.key, kFace, 1}));
-  EXPECT_THAT(AttributeTexts(length.attributes), Contains(HasSubstr("40")));
+  EXPECT_THAT(AttributeTexts(length.attributes),
+              ElementsAre("Markup Type=DIMENSION", "Dimension type=Distance", "Value=40.000000",
+                          "Tol sup=0.100000", "Tol inf=-0.100000", "Unit=mm"));
   EXPECT_EQ(length.instances.at(0).cascadedValue, 2u) << "its layer";
   const Streamed::PlacedInstance& drawn = zrs.Placed(length.instances[0].instanceKey);
   EXPECT_THAT(drawn.lines, Contains(std::array<Streamed::Point, 2>{{{0, -45, 2}, {40, -45, 2}}}));
   EXPECT_FALSE(drawn.triangles.empty()) << "its text";
 
-  EXPECT_THAT(AttributeTexts(zrs.Geometry("Base").attributes), Contains(testing::EndsWith("A")));
+  EXPECT_THAT(AttributeTexts(zrs.Geometry("Base").attributes),
+              ElementsAre("Markup Type=DATUM FEATURE", "Text=A"));
 
   // The frame has an edge of its own, and its datum's face.
   const TreeGeometry& position = zrs.Geometry("Position");
-  EXPECT_THAT(AttributeTexts(position.attributes), Contains(HasSubstr("0.05")));
+  EXPECT_THAT(AttributeTexts(position.attributes),
+              testing::IsSupersetOf({"Markup Type=GD&T", "Frame1/Row1/Tolerance Value=0.050000",
+                                     "Frame1/Row1/Primary Datum Ref.=A"}));
   ASSERT_THAT(position.links, ElementsAre(testing::FieldsAre(plate.key, kEdge, testing::_),
                                           TreeLink{plate.key, kFace, 4}));
   EXPECT_THAT(
@@ -96,6 +100,8 @@ TEST_F(MarkupsAndViews, ShowcaseViewsHaveTheirCamerasListsPlanesAndOutline) {
                                  TreeVector{0, 1, 0}, -1, -1));
   const Streamed::PlacedInstance& outline = zrs.Placed(top.outline.value().instanceKey);
   EXPECT_EQ(outline.lines.size(), 4u);
+  EXPECT_EQ(outline.instance.flags, 7u);
+  EXPECT_EQ(outline.instance.modifiers, 97u);
   EXPECT_EQ(zrs.MaterialOf(outline, Streamed::kLines), (Colour{1, 1, 0, 1}));
 }
 
@@ -135,6 +141,38 @@ TEST_F(MarkupsAndViews, TheShowcaseSheetHasItsFrameViewFillHatchAndPicture) {
   EXPECT_EQ(pictures, 1u);
 }
 
+TEST_F(MarkupsAndViews, EachUseOfADrawingRefersToItsOwnFills) {
+  DrawingView& view = Add<DrawingView>("view");
+  view.blocks = {AddDrawingBlock({AddDrawingEntity(
+      MarkupWriter().Fill(AddSolidPattern(AddColour(1, 0, 0)), {{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}}}),
+      Graphics{})})};
+  DrawingSheet& sheet = Add<DrawingSheet>();
+  sheet.views = {view};
+  Part& part = AddPart({});
+  part.drawingModels = {AddDrawingModel({sheet})};
+
+  const Converted zrs = Convert(AddModelFile(
+      {AddOccurrence("a", part), AddOccurrence("b", part, AddTranslation({10, 0, 0}))}));
+  for (const auto& [use, left] : {std::pair("a", 0), {"b", 10}}) {
+    const Streamed::PlacedInstance& fill =
+        zrs.Placed(zrs.tree.root.Named(use).Named("view").references.back().instanceKey);
+    EXPECT_NE(fill.instance.clipRegion, 0u);
+    EXPECT_EQ(BoxOf(fill).min.x, left);
+  }
+}
+
+TEST_F(MarkupsAndViews, APartsMarkupKeepsItsLayerWhenItsOccurrenceHasSons) {
+  Markup& stroke = AddStroke("stroke");
+  stroke.graphics = Graphics{.layer = 5};
+  Part& part = AddPart({AddBox()});
+  part.annotations = {AddAnnotation(stroke)};
+  Occurrence& father = AddOccurrence("father", part);
+  father.sons = {AddOccurrence("son")};
+
+  const Converted zrs = Convert(AddModelFile({father}));
+  EXPECT_EQ(zrs.Geometry("stroke").instances.at(0).cascadedValue, 5u);
+}
+
 TEST_F(MarkupsAndViews, LinksOutOfRangeAddNothingAndRingsOfMarkupsEnd) {
   BrepModel& box = AddBox();
   const auto link = [&](EntityType type, std::vector<uint32_t> path) -> Entity {
@@ -154,6 +192,7 @@ TEST_F(MarkupsAndViews, LinksOutOfRangeAddNothingAndRingsOfMarkupsEnd) {
   const uint32_t key = zrs.PlacedUnder("box").key;
   EXPECT_THAT(zrs.Geometry("first").links,
               ElementsAre(TreeLink{key, kFace, 3}, TreeLink{key, kCoEdge, 2}));
+  EXPECT_EQ(CallCount("KVXTopoBrepDataGetFaces"), 2u) << "one list for all links, and its release";
 }
 
 TEST_F(MarkupsAndViews, AMarkupOfASharedPartHasANodeUnderEachOccurrence) {
@@ -197,6 +236,44 @@ TEST_F(MarkupsAndViews, ADefaultViewMayChooseTheShownMarkupsAndSomeViewsAreNone)
   EXPECT_FALSE(zrs.View("start").camera);
   EXPECT_THAT(ConvertWith(modelFile, {.treeViews = false}).tree.root.Named("root").views,
               IsEmpty());
+}
+
+TEST_F(MarkupsAndViews, AViewOutlivesAnnotationsThatCannotBeRead) {
+  Occurrence& root = AddOccurrence("root");
+  root.annotations = {AddAnnotation(AddStroke("stroke"))};
+  AddView(root, "view").annotations = {AddAnnotationSet({}), root.annotations[0]};
+  const Entity modelFile = AddModelFile({root});
+
+  FailFunction("KVXMkpAnnotationSetGet");
+  EXPECT_EQ(Convert(modelFile).View("view").markupInstances.size(), 1u);
+  FailFunction("KVXMkpAnnotationItemGet");
+  EXPECT_THAT(Convert(modelFile).View("view").markupInstances, IsEmpty());
+}
+
+TEST_F(MarkupsAndViews, CamerasAndClippingPlanesMoveWithTheirOccurrenceButKeepTheirExtents) {
+  // Turns x into y and y into -x, doubles, and lifts by 10.
+  Occurrence& root = AddOccurrence("root", {},
+                                   AddPlacement({.origin = {0, 0, 10},
+                                                 .firstAxis = {0, 1, 0},
+                                                 .secondAxis = {-1, 0, 0},
+                                                 .scale = {2, 2, 2}}));
+  for (const bool isOrthographic : {false, true}) {
+    Camera& camera = Add<Camera>();
+    camera.isOrthographic = isOrthographic;
+    camera.position = {1, 0, 5};
+    camera.target = {1, 0, 0};
+    camera.xField = 3;
+    AddView(root, isOrthographic ? "orthographic" : "perspective").displayParameters =
+        AddDisplayParameters(camera, {{}, AddPlane({.origin = {0, 0, 1}})});
+  }
+
+  const Converted zrs = Convert(AddModelFile({root}));
+  constexpr TreeVector kPosition = {0, 2, 20}, kTarget = {0, 2, 10}, kUp = {-1, 0, 0};
+  EXPECT_THAT(zrs.View("perspective").camera.value(),
+              testing::FieldsAre(true, kPosition, kTarget, kUp, 15, 5));
+  EXPECT_THAT(zrs.View("orthographic").camera.value(),
+              testing::FieldsAre(false, kPosition, kTarget, kUp, 6, 2));
+  EXPECT_THAT(zrs.View("perspective").planes, ElementsAre(std::array<float, 4>{0, 0, 1, -12}));
 }
 
 TEST_F(MarkupsAndViews, AnOutlineHasAMarginOnlyInAPlaneThatFacesAlongAnAxis) {

@@ -14,6 +14,7 @@ struct CircleData {
   CartesianTransformationData placement{};
   double radius = 0;
 };
+static_assert(sizeof(CircleData) == 160);
 
 struct CompositeCurveData {
   static constexpr auto kGetter = &HostApiTable::KVXCrvCompositeGet;
@@ -24,6 +25,7 @@ struct CompositeCurveData {
 
   std::span<const Entity> Curves() const { return HostArray(curves, curveCount); }
 };
+static_assert(sizeof(CompositeCurveData) == 16);
 
 // A curve's own parameter is coefficient * t + offset, for t in the interval.
 struct ParameterisationData {
@@ -32,6 +34,7 @@ struct ParameterisationData {
   double coefficient = 1;
   double offset = 0;
 };
+static_assert(sizeof(ParameterisationData) == 48);
 
 // For KVXCrvOnSurfCreate.
 struct CurveOnSurfaceData {
@@ -41,6 +44,7 @@ struct CurveOnSurfaceData {
   Entity uvCurve{};
   Entity surface{};
 };
+static_assert(sizeof(CurveOnSurfaceData) == 216);
 
 // What KVXSimplifyCurveWithAnalytics has found a curve to be.
 enum class SimplifiedCurve : uint32_t {
@@ -58,6 +62,7 @@ struct CylinderData {
   CartesianTransformationData placement{};
   double radius = 0;
 };
+static_assert(sizeof(CylinderData) == 160);
 
 struct ConeData {
   static constexpr auto kGetter = &HostApiTable::KVXSurfConeGet;
@@ -67,6 +72,7 @@ struct ConeData {
   double radius = 0;  // At the origin.
   double angle = 0;   // Between the axis and the surface, in radians.
 };
+static_assert(sizeof(ConeData) == 168);
 
 struct SphereData {
   static constexpr auto kGetter = &HostApiTable::KVXSurfSphereGet;
@@ -75,6 +81,7 @@ struct SphereData {
   CartesianTransformationData placement{};
   double radius = 0;
 };
+static_assert(sizeof(SphereData) == 160);
 
 struct TorusData {
   static constexpr auto kGetter = &HostApiTable::KVXSurfTorusGet;
@@ -84,5 +91,6 @@ struct TorusData {
   double firstRadius = 0;
   double secondRadius = 0;
 };
+static_assert(sizeof(TorusData) == 168);
 
 }  // namespace ZR

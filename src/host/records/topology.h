@@ -59,8 +59,7 @@ struct ShellData {
   uint8_t isClosed = 0;
   uint32_t faceCount = 0;
   const Entity* faces = nullptr;
-  const uint8_t* orientations =
-      nullptr;  // One for each face; not 0 where it faces against its surface.
+  const uint8_t* orientations = nullptr;  // Not 0 for each face that is against its surface.
 
   std::span<const Entity> Faces() const { return HostArray(faces, faceCount); }
   std::span<const uint8_t> Orientations() const { return HostArray(orientations, faceCount); }

@@ -72,18 +72,18 @@ void OpenDrawingSheet(WriterContext& context, const DrawingSheetHolder& sheet) {
   }
 }
 
-void OpenDrawingView(WriterContext& context, Entity view, const MarkupValues& markupValues) {
+void OpenDrawingView(WriterContext& context, Entity view, MarkupLinks& markups) {
   const NodeId node = Open(context, view, &ModelTree::AddDrawingView);
   PartRecord* record = context.FindPartRecord(view);
   if (node == kNoNode || record == nullptr || context.IsPerPart()) return;
 
   for (ItemInstance& block : record->TakeNextWalk()) AddBlockReference(context, node, block);
-  for (const BatchInstance& fill : record->Fills()) {
+  for (const BatchInstance& fill : record->TakeNextFills()) {
     const NodeId reference = AddInstanceReference(context, node, fill);
     context.Tree().SetCascadedValue(reference, fill.layer);
     WriteMatrix(context, reference, fill.matrix);
   }
-  CollectMarkupLinks(context, *record, markupValues, node, {});
+  markups.CollectMarkupLinks(*record, node, {});
 }
 
 }  // namespace ZR

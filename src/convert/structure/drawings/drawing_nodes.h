@@ -11,7 +11,8 @@ namespace ZR {
 // A sheet that asks for a frame gets one, as an instance and a reference named "frame".
 void OpenDrawingSheet(WriterContext& context, const DrawingSheetHolder& sheet);
 
-// A view gets a reference for each block and each fill that the first pass has placed in it.
-void OpenDrawingView(WriterContext& context, Entity view, const MarkupValues& markupValues);
+// A view gets a reference for each block and each fill that the first pass has placed in it, and
+// a batch for each markup.
+void OpenDrawingView(WriterContext& context, Entity view, MarkupLinks& markups);
 
 }  // namespace ZR

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 #include "host/host_record.h"
 #include "host/owned_entity.h"
@@ -71,8 +72,8 @@ std::optional<EdgeDescriptor> DescribeSpline(Entity curve, const IntervalData* i
                                                   &result))) {
     result = SimplifiedCurve::Nothing;
   }
-  if (simplified.Get() == curve)
-    std::ignore = simplified.Detach();  // the model's own, not a new one
+  // The host may hand back the model's own curve, which must not be deleted.
+  if (simplified.Get() == curve) std::ignore = simplified.Detach();
 
   switch (result) {
     case SimplifiedCurve::NewCircle: return DescribeCircle(simplified.Get(), scale);

@@ -169,7 +169,7 @@ void InstanceTreeBuilder::PrepareSetRecord(Entity set) {
 void InstanceTreeBuilder::EmitInstances(PartRecord& record, PartRecord& linkRecord) {
   if (open_.Items().empty()) return;
   instances_.EmitInstances(open_.Items(), record, linkRecord);
-  record.SetFills(fills_.TakeInstances());
+  record.AddFills(fills_.TakeInstances());
   open_.ClearItems();
 }
 

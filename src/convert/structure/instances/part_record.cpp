@@ -25,7 +25,8 @@ class EntityIndex {
 
 struct PartRecord::Extras {
   MarkupInstances markups;
-  std::vector<BatchInstance> fills;
+  std::vector<std::vector<BatchInstance>> fills;  // by walk
+  size_t takenFills = 0;
   EntityIndex itemIndex;
   EntityIndex brepIndex;
 };
@@ -46,9 +47,9 @@ const PartRecord::MarkupInstances& PartRecord::Markups() const {
   return extras_ ? extras_->markups : kNone;
 }
 
-std::span<const BatchInstance> PartRecord::Fills() const {
-  if (!extras_) return {};
-  return extras_->fills;
+std::span<const BatchInstance> PartRecord::TakeNextFills() {
+  if (!extras_ || extras_->takenFills == extras_->fills.size()) return {};
+  return extras_->fills[extras_->takenFills++];
 }
 
 NodeId PartRecord::FindItemNode(Entity item) const {
@@ -77,8 +78,8 @@ void PartRecord::SetMarkup(Entity markup, std::vector<BatchInstance> instances) 
   GetExtras().markups[markup] = std::move(instances);
 }
 
-void PartRecord::SetFills(std::vector<BatchInstance> fills) {
-  if (extras_ || !fills.empty()) GetExtras().fills = std::move(fills);
+void PartRecord::AddFills(std::vector<BatchInstance> fills) {
+  if (!fills.empty()) GetExtras().fills.push_back(std::move(fills));
 }
 
 PartRecord::Extras& PartRecord::GetExtras() const {

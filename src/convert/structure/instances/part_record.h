@@ -54,8 +54,8 @@ class PartRecord {
 
   const MarkupInstances& Markups() const;
 
-  // Area fills, hatches and pictures.
-  std::span<const BatchInstance> Fills() const;
+  // The area fills, hatches and pictures of the next walk, as TakeNextWalk gives its items.
+  std::span<const BatchInstance> TakeNextFills();
 
   // The newest item reference of an item, or kNoNode.
   NodeId FindItemNode(Entity item) const;
@@ -68,9 +68,11 @@ class PartRecord {
   void AddBrepInstance(Entity brepData, Store::InstanceKey key);
   void EndWalk();
 
-  // These replace what the record held.
+  // Those of one walk.
+  void AddFills(std::vector<BatchInstance> fills);
+
+  // Replaces what the record held for the markup.
   void SetMarkup(Entity markup, std::vector<BatchInstance> instances);
-  void SetFills(std::vector<BatchInstance> fills);
 
  private:
   struct BrepInstance {

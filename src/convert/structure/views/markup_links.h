@@ -1,20 +1,51 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <unordered_map>
+#include <vector>
 
 #include "convert/structure/instances/part_record.h"
+#include "convert/structure/tree/tree_values.h"
+#include "host/status.h"
 
 namespace ZR {
 
 struct WriterContext;
 
-// The cascaded value with which each markup was entered.
-using MarkupValues = std::unordered_map<Entity, uint32_t>;
+// Turns the markups that the first pass has placed into batches, which later become geometry nodes.
+// A batch lists the faces and edges that its markup refers to, itself or through other markups.
+class MarkupLinks {
+ public:
+  explicit MarkupLinks(WriterContext& context) : context_(context) {}
 
-// Queues a batch for each markup of the record, to become a geometry node under `parent`. A batch
-// lists the faces and edges that its markup refers to, itself or through other markups.
-void CollectMarkupLinks(WriterContext& context, const PartRecord& record,
-                        const MarkupValues& values, NodeId parent, Entity idContext);
+  // The cascaded value with which a markup is entered is kept until its own occurrence is left: the
+  // sons of that are walked after its part's markups.
+  void EnterOccurrence() { values_.emplace_back(); }
+  void LeaveOccurrence() { values_.pop_back(); }
+  void EnterMarkup(Entity markup);
+
+  // Queues a batch for each markup of the record, for a node under `parent`.
+  void CollectMarkupLinks(const PartRecord& record, NodeId parent, Entity idContext);
+
+ private:
+  // What links need of a B-rep. The host lists it once, however many links lead there.
+  struct BrepIndex {
+    std::vector<Entity> faces;
+    std::unordered_map<Entity, uint32_t> edgePositions;
+  };
+
+  uint32_t CascadedValueOf(Entity markup) const;
+  std::vector<TopologyLink> ResolveMarkupLinks(const PartRecord& record, Entity markup);
+  Status ResolveTopologyReference(const PartRecord& record, Entity reference,
+                                  std::vector<TopologyLink>& links);
+  Entity FindFace(Entity brepData, uint32_t index);
+  std::optional<uint32_t> FindEdgeIndex(Entity brepData, std::span<const uint32_t> path);
+
+  WriterContext& context_;
+  std::vector<std::unordered_map<Entity, uint32_t>> values_;  // one for each open occurrence
+  std::unordered_map<Entity, BrepIndex> breps_;
+};
 
 }  // namespace ZR

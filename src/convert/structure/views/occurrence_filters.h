@@ -17,8 +17,7 @@ class OccurrenceFilters {
   // Has the occurrence's filters written at the end of the walk, when all that they name has nodes.
   void Queue(const ProductOccurrenceHolder& occurrence, NodeId node);
 
-  // Appends the number of a view's filter. One that no occurrence has stands for all that are like
-  // it.
+  // Appends the number of a view's filter or, if no occurrence has it, those of all like it.
   void AppendIndices(Entity filter, std::vector<uint32_t>& indices) const;
 
  private:

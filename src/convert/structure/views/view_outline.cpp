@@ -8,7 +8,7 @@
 namespace ZR {
 namespace {
 
-// A frame in a plane that nearly faces along an axis would touch its annotations, and gets a
+// In a plane that nearly faces along an axis a frame would touch its annotations, and gets a
 // margin.
 constexpr double kAxisAlignedAbove = 0.9;
 constexpr double kMarginFactor = 1.2;

@@ -20,24 +20,30 @@ constexpr Store::Rgba kOutlineYellow = {1, 1, 0, 1};
 
 using MarkupHandler = std::function<void(Entity markup)>;
 
-// Hands on the markup of each annotation item, also of those in sets, until something can't be
-// read.
+// What becomes of an annotation item or set whose record the host can't give.
+enum class Unreadable { Skip, Fail };
+
+// Hands on the markup of each annotation item, also of those in sets. An annotation of unreadable
+// type always ends it.
 Status CollectAnnotationItems(VisitorContainer& container, std::span<const Entity> annotations,
-                              const MarkupHandler& handle) {
+                              Unreadable unreadable, const MarkupHandler& handle) {
   for (const Entity annotation : annotations) {
     EntityType type = EntityType::Unknown;
-    Status status = Host().KVXEntityGetType(annotation, &type);
-    if (Failed(status)) return status;
+    if (const Status status = Host().KVXEntityGetType(annotation, &type); Failed(status)) {
+      return status;
+    }
 
     if (type == EntityType::AnnotationItem) {
       const HostRecord<AnnotationItemData> item(annotation);
-      if (!item) return item.Status();
-      handle(item->markup);
+      if (!item && unreadable == Unreadable::Fail) return item.Status();
+      if (item) handle(item->markup);
     } else if (type == EntityType::AnnotationSet) {
       const NestingGuard guard(container, annotation);
       if (!guard) continue;
       const HostRecord<AnnotationSetData> set(annotation);
-      status = set ? CollectAnnotationItems(container, set->Annotations(), handle) : set.Status();
+      if (!set && unreadable == Unreadable::Fail) return set.Status();
+      const Status status =
+          CollectAnnotationItems(container, set->Annotations(), unreadable, handle);
       if (Failed(status)) return status;
     }
   }
@@ -98,8 +104,9 @@ Status ViewWriter::TakeDefaultView(const MarkupViewHolder& view) {
     defaultViewSelects_ = flags->SelectsMarkups();
 
   std::unordered_set<Entity> markups;
-  const Status status = CollectAnnotationItems(context_.container, view->Annotations(),
-                                               [&](Entity markup) { markups.insert(markup); });
+  const Status status =
+      CollectAnnotationItems(context_.container, view->Annotations(), Unreadable::Fail,
+                             [&](Entity markup) { markups.insert(markup); });
   context_.batches.SetShownMarkups(defaultViewSelects_ ? std::optional(std::move(markups))
                                                        : std::nullopt);
   return status;
@@ -115,17 +122,19 @@ Status ViewWriter::ConvertMarkupView(Entity entity, Entity occurrence, const Mat
   // A view is seen through its camera, or else it looks at its plane.
   const bool facesPlane = !scene->camera && view->plane;
   const HostRecord<CameraData> camera(scene->camera);
+  if (!camera) return camera.Status();
   const HostRecord<PlaneData> plane(facesPlane ? view->plane : Entity{});
-  if (!camera || !plane) return Status::Error;
+  if (!plane) return plane.Status();
   ViewContents contents{.annotationView = facesPlane && !name.empty()};
   if (scene->camera) contents.camera = ToViewCamera(*camera, placement);
   if (facesPlane) contents.camera = CameraFacing(*plane, placement);
 
   Annotations annotations;
   Status status = CollectAnnotations(view->Annotations(), annotations);
-  contents.markupInstances = annotations.instances;
+  if (Failed(status)) return status;
+  contents.markupInstances = std::move(annotations.instances);
   for (const Entity filter : view->Filters()) filters_.AppendIndices(filter, contents.filters);
-  if (!Failed(status)) status = AddLinkedItems(context_, view->LinkedItems(), occurrence, contents);
+  status = AddLinkedItems(context_, view->LinkedItems(), occurrence, contents);
   if (!Failed(status)) status = AddClippingPlanes(scene->ClippingPlanes(), placement, contents);
   if (Failed(status)) return status;
 
@@ -142,7 +151,7 @@ Status ViewWriter::ConvertMarkupView(Entity entity, Entity occurrence, const Mat
 
 Status ViewWriter::CollectAnnotations(std::span<const Entity> entities,
                                       Annotations& annotations) const {
-  return CollectAnnotationItems(context_.container, entities, [&](Entity markup) {
+  return CollectAnnotationItems(context_.container, entities, Unreadable::Skip, [&](Entity markup) {
     for (const InstanceBatch& batch : context_.batches.Of(markup)) {
       for (const BatchInstance& instance : batch.instances) {
         annotations.instances.push_back(instance.key);

@@ -9,8 +9,8 @@
 namespace ZR {
 
 // Turns the host's saved views into view nodes. A view may name anything in the model, so it is
-// only noted when the walk meets it, and converted at the end. One that can't be read whole gets no
-// node.
+// only noted when the walk meets it, and converted at the end. One whose camera or planes can't be
+// read gets no node; an annotation that can't be read is left out of its view.
 class ViewWriter {
  public:
   ViewWriter(WriterContext& context, const OccurrenceFilters& filters)

@@ -84,6 +84,7 @@ Status ModelTreeWriter::EnterProductOccurrence(const ProductOccurrenceHolder& oc
   const bool repeated = !occurrences_.IsFirstVisit(entity);
   context_.owners.Push(
       {entity, context_.CurrentMatrix(), occurrence.reachedThroughPrototype, repeated});
+  markups_.EnterOccurrence();
   if (repeated) return Status::Ok;
 
   if (!occurrence.reachedThroughPrototype) ++occurrenceCount_;
@@ -96,13 +97,14 @@ Status ModelTreeWriter::EnterProductOccurrence(const ProductOccurrenceHolder& oc
 Status ModelTreeWriter::LeaveProductOccurrence(const ProductOccurrenceHolder& occurrence) {
   const OwnerStack::Owner owner = context_.owners.Pop();
   const NodeId node = context_.nodes.NodeOf(owner.entity);
-  if (owner.repeated || node == kNoNode) return Status::Ok;
-  occurrences_.Finish(occurrence, node, owner.matrix);
-  filters_.Queue(occurrence, node);
-  if (const PartRecord* record = context_.FindPartRecord(owner.entity)) {
-    CollectMarkupLinks(context_, *record, markupValues_, node, owner.entity);
+  if (!owner.repeated && node != kNoNode) {
+    occurrences_.Finish(occurrence, node, owner.matrix);
+    filters_.Queue(occurrence, node);
+    if (const PartRecord* record = context_.FindPartRecord(owner.entity)) {
+      markups_.CollectMarkupLinks(*record, node, owner.entity);
+    }
   }
-  if (!markupValues_.empty()) markupValues_ = {};
+  markups_.LeaveOccurrence();
   return Status::Ok;
 }
 
@@ -138,7 +140,7 @@ Status ModelTreeWriter::LeaveDrawingSheet(const DrawingSheetHolder&) {
 }
 
 Status ModelTreeWriter::EnterDrawingView(const DrawingViewHolder& view) {
-  OpenDrawingView(context_, view.GetEntity(), markupValues_);
+  OpenDrawingView(context_, view.GetEntity(), markups_);
   return Status::Ok;
 }
 
@@ -153,7 +155,7 @@ Status ModelTreeWriter::EnterAnnotationItem(const AnnotationItemHolder& item) {
 }
 
 Status ModelTreeWriter::EnterMarkup(const MarkupHolder& markup) {
-  if (context_.styles) markupValues_[markup.GetEntity()] = context_.styles->GetCascadedValue();
+  markups_.EnterMarkup(markup.GetEntity());
   return Status::Ok;
 }
 

@@ -94,7 +94,7 @@ class ModelTreeWriter final : public TreeVisitor {
   TopologyWriter topology_{context_};
   OccurrenceFilters filters_{context_};
   ViewWriter views_{context_, filters_};
-  MarkupValues markupValues_;
+  MarkupLinks markups_{context_};
   std::optional<double> unit_;
   uint32_t occurrenceCount_ = 0;
   uint32_t partCount_ = 0;

@@ -40,8 +40,8 @@ class InstanceTreeBuilderTest : public Testing::HostTest {
               Status::Ok);
   }
 
-  const PartRecord& RecordOf(Entity owner) const {
-    const PartRecord* record = builder_->FindPartRecord(owner);
+  PartRecord& RecordOf(Entity owner) const {
+    PartRecord* record = builder_->FindPartRecord(owner);
     return record != nullptr ? *record : throw std::out_of_range("no record");
   }
 
@@ -211,8 +211,9 @@ TEST_F(InstanceTreeBuilderTest, AMarkupOfASharedPartIsWholeAndSingleInEveryOccur
   EXPECT_NE(model_.Instance(second[0].key).mesh, model_.Instance(second[1].key).mesh);
   EXPECT_EQ(model_.PositionOf(second[0].key), (Vec3d{50, 0, 3}));
   EXPECT_EQ(model_.PositionOf(second[1].key), (Vec3d{50, 0, 0}));
-  ASSERT_EQ(RecordOf(b).Fills().size(), 1);
-  EXPECT_EQ(model_.PositionOf(RecordOf(b).Fills()[0].key).x, 50);
+  const std::span<const BatchInstance> fills = RecordOf(b).TakeNextFills();
+  ASSERT_EQ(fills.size(), 1);
+  EXPECT_EQ(model_.PositionOf(fills[0].key).x, 50);
 
   const Store::InstanceEntry& after = model_.Instance(KeyOf(b, triangle));
   EXPECT_EQ(after.materialMaps[1], Store::kNoMaterialMap);
@@ -247,7 +248,7 @@ TEST_F(InstanceTreeBuilderTest, WhatAPartWithDrawingsHoldsGoesToItsViewsAndItsOc
   EXPECT_TRUE(builder_->HasSeenDrawings());
   EXPECT_EQ(RecordOf(view).Items().size(), 2);
   std::vector<uint32_t> layers;
-  for (const BatchInstance& fill : RecordOf(view).Fills()) layers.push_back(fill.layer);
+  for (const BatchInstance& fill : RecordOf(view).TakeNextFills()) layers.push_back(fill.layer);
   EXPECT_THAT(layers, testing::ElementsAre(3, 3, 4));  // A background's fills are not merged.
 
   EXPECT_EQ(RecordOf(drawing).Items().size(), 1);
