@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "store/images/png_fallback_decoder.h"
+#include "store/images/stb_guards.h"
 
 // Both stb libraries are compiled here with internal linkage, so that they cannot clash with a copy
 // in the host, and without their assertions, which would end the host's process.
@@ -18,6 +19,11 @@
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_ASSERT(condition) static_cast<void>(0)
+// A JPEG file can make stb use tables that it never filled, and return pixels that it never wrote.
+// Neither may hold what the host has left in memory.
+#define STBI_MALLOC(size) std::calloc(1, size)
+#define STBI_REALLOC(memory, size) std::realloc(memory, size)
+#define STBI_FREE(memory) std::free(memory)
 #include <stb/stb_image.h>
 
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
@@ -29,6 +35,7 @@ namespace ZR::Store {
 namespace {
 
 constexpr const char* kUnknownImageType = "unknown image type";
+constexpr const char* kImpossibleSize = "impossible size";
 
 // Indexed by the channel count less one.
 constexpr std::array kPngColourTypes = {LCT_GREY, LCT_GREY_ALPHA, LCT_RGB, LCT_RGBA};
@@ -45,13 +52,37 @@ bool IsComplete(const PixelView& image) {
   return Holds(image.pixels, image.width, image.height, image.channels);
 }
 
-std::optional<DecodedImage> DecodeWithStb(std::span<const uint8_t> bytes) {
+// The number of pixels by the file's header, if stb can read that.
+std::optional<uint64_t> ProbeWithStb(std::span<const uint8_t> bytes) {
+  int width = 0;
+  int height = 0;
+  if (!FitsStb(bytes) || !StbCanParse(bytes) ||
+      stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height,
+                            nullptr) == 0) {
+    return std::nullopt;
+  }
+  // A BMP file whose rows run downwards has a negative height.
+  return std::abs(int64_t{width} * height);
+}
+
+// On failure, `reason` may be given a better text.
+std::optional<DecodedImage> DecodeWithStb(std::span<const uint8_t> bytes, const char*& reason) {
+  const std::optional<uint64_t> pixelCount = ProbeWithStb(bytes);
+  if (!pixelCount) return std::nullopt;
+  if (*pixelCount == 0 || !HoldsWhatItClaims(bytes, *pixelCount)) {
+    reason = kImpossibleSize;
+    return std::nullopt;
+  }
+
   int width = 0;
   int height = 0;
   int channels = 0;
   uint8_t* pixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
                                           &height, &channels, STBI_default);
-  if (pixels == nullptr) return std::nullopt;
+  if (pixels == nullptr) {
+    if (stbi_failure_reason() != nullptr) reason = stbi_failure_reason();
+    return std::nullopt;
+  }
   return DecodedImage{.pixels = {pixels, FreeDecodedImage{PixelAllocator::Stb}},
                       .width = static_cast<uint32_t>(width),
                       .height = static_cast<uint32_t>(height),
@@ -84,13 +115,7 @@ void FreeDecodedImage::operator()(uint8_t* pixels) const noexcept {
 }
 
 bool ValidateImage(std::span<const uint8_t> bytes, ImageDataFormat format, const char** reason) {
-  int width = 0;
-  int height = 0;
-  int channels = 0;
-  if (FitsStb(bytes) && stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width,
-                                              &height, &channels) != 0) {
-    return true;
-  }
+  if (ProbeWithStb(bytes)) return true;
   if (format == ImageDataFormat::Png && PngFallbackDecoder::Probe(bytes)) return true;
   if (reason != nullptr) *reason = kUnknownImageType;
   return false;
@@ -99,10 +124,7 @@ bool ValidateImage(std::span<const uint8_t> bytes, ImageDataFormat format, const
 std::optional<DecodedImage> DecodeImage(std::span<const uint8_t> bytes, ImageDataFormat format,
                                         const char** reason) {
   const char* failure = kUnknownImageType;
-  if (FitsStb(bytes)) {
-    if (auto image = DecodeWithStb(bytes)) return image;
-    if (stbi_failure_reason() != nullptr) failure = stbi_failure_reason();
-  }
+  if (auto image = DecodeWithStb(bytes, failure)) return image;
   if (format == ImageDataFormat::Png) {
     if (auto image = PngFallbackDecoder::Decode(bytes)) return image;
   }

@@ -5,11 +5,13 @@
 
 #include "store/images/png_fallback_decoder.h"
 #include "support/image_files.h"
+#include "support/packed.h"
 
 namespace ZR::Store {
 namespace {
 
 using testing::ElementsAreArray;
+using Testing::Packed;
 using Testing::TestImage;
 
 constexpr size_t kPngEndChunkSize = 12;
@@ -72,6 +74,65 @@ TEST(ImageCodec, OnlyBytesDeclaredAsPngGetASecondChance) {
   EXPECT_FALSE(ValidateImage(wrongSignature, ImageDataFormat::Bmp));
   EXPECT_TRUE(ValidateImage(wrongSignature, ImageDataFormat::Png));
   EXPECT_FALSE(DecodeImage(wrongSignature, ImageDataFormat::Png));
+}
+
+// The bytes from the first occurrence of `marker` on.
+std::span<uint8_t> From(Bytes& file, const Bytes& marker) {
+  return {std::ranges::search(file, marker).begin(), file.end()};
+}
+
+TEST(ImageCodec, RefusesAJpegWhoseHuffmanTableHasTooManyCodes) {
+  const Bytes sound = TestImage::Gradient(6, 4, 3).AsJpeg();
+  const Bytes table = Packed(Bytes{0xFF, 0xC4, 0, 19, 0x13}, Bytes(16, 0xFF));
+  constexpr size_t kMarkerSize = 2;
+  // Before the frame header, where even validation meets it, and after the scan.
+  for (const size_t position : {kMarkerSize, sound.size() - kMarkerSize}) {
+    Bytes file = sound;
+    file.insert(file.begin() + position, table.begin(), table.end());
+    EXPECT_FALSE(ValidateImage(file, ImageDataFormat::Jpeg));
+    EXPECT_FALSE(DecodeImage(file, ImageDataFormat::Jpeg));
+  }
+
+  // Inside a comment the same bytes mean nothing.
+  const Bytes comment = Packed(Bytes{0xFF, 0xFE, 0, 23}, table);
+  Bytes file = sound;
+  file.insert(file.begin() + kMarkerSize, comment.begin(), comment.end());
+  EXPECT_TRUE(DecodeImage(file, ImageDataFormat::Jpeg));
+}
+
+TEST(ImageCodec, AJpegWithoutTablesShowsNothingOfTheHeap) {
+  Bytes file = TestImage::Gradient(8, 8, 3).AsJpeg();
+  From(file, {0xFF, 0xC4})[1] = 0xFE;  // The Huffman tables become a comment.
+  constexpr size_t kScanHeaderSize = 14;
+  file.resize(file.size() - From(file, {0xFF, 0xDA}).size() + kScanHeaderSize);
+  file.insert(file.end(), {0xFF, 0xD9});
+  const auto image = DecodeImage(file, ImageDataFormat::Jpeg);
+  ASSERT_TRUE(image);
+  EXPECT_THAT(Bytes(8 * 8 * 3, 128), ElementsAreArray(image->Pixels()));
+}
+
+TEST(ImageCodec, RefusesASizeThatTheFileIsTooShortFor) {
+  const TestImage source = TestImage::Gradient(2, 2, 3);
+  const struct {
+    Bytes file;
+    Bytes marker;
+    size_t offset;
+    Bytes claim;
+  } cases[] = {{source.AsPng(), {'I', 'H', 'D', 'R'}, 4, {0, 0, 0x40, 0, 0, 0, 0x40, 0}},
+               {source.AsPng(), {'I', 'H', 'D', 'R'}, 21, {0x70, 0, 0, 0}},  // Of the data chunk.
+               {source.AsJpeg(), {0xFF, 0xC0}, 5, {0x40, 0, 0x40, 0}},
+               {source.AsBmp(), {'B', 'M'}, 18, Packed(16384, -16384)}};
+  for (auto [file, marker, offset, claim] : cases) {
+    std::ranges::copy(claim, From(file, marker).begin() + offset);
+    const char* reason = nullptr;
+    EXPECT_FALSE(DecodeImage(file, ImageDataFormat::Png, &reason));
+    EXPECT_STREQ(reason, "impossible size");
+  }
+
+  // A blank picture of one bit a pixel is as short as a sound file gets.
+  Bytes blank;
+  ASSERT_EQ(lodepng::encode(blank, Bytes(1024 * 1024), 1024, 1024, LCT_GREY), 0u);
+  EXPECT_TRUE(DecodeImage(blank, ImageDataFormat::Jpeg));
 }
 
 TEST(PngFallbackDecoder, GivesRgbaForEveryColourTypeDepthAndInterlacing) {
