@@ -137,7 +137,7 @@ class StreamStateImpl {
   void SendAttachResults();
   void ReportMissingModel(const AttachRequest& attach);
   void FinishAttachEntry(const AttachRequest& attach);
-  void SendPlacement(const AttachRequest& attach, Placement& placement);
+  void SendPlacement(const AttachRequest& attach);
   void EmitIncludeRecord(const Placement& placement, bool hidden);
   void StreamBoundingTree(AttachKeyState& key, Placement& placement);
   void QueueIdleWork(AttachKeyState& key, StreamedModel& model);

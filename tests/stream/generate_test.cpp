@@ -145,6 +145,14 @@ TEST_F(GenerateTest, BundlesOfBothLayoutsStreamLikeTheirModel) {
   }
 }
 
+TEST_F(GenerateTest, AModelWithoutInstancesIsBundledWithoutATree) {
+  const DataKey data = model.InsertKeyedData(3, "abc", 1);
+  const std::string path = model.GenerateZrz(folder / "empty.zrz", true, true, true);
+  Model bundled = cache.CreateModel(path, /*readOnly=*/true);
+  EXPECT_THAT(ReadStreamFile(bundled.GenerateZrs(folder / "b.zrs")).Content().keyedData.at(data.id),
+              ElementsAre('a', 'b', 'c'));
+}
+
 TEST_F(GenerateTest, FailedBundleLeavesNoFile) {
   const std::string path = PathOf("model.zrz");
   disk.Inject({.operation = FileOperation::Write, .fileName = "model.zrz"});

@@ -46,7 +46,8 @@ inline constexpr uint32_t kSynchronous = 0x400;
 // first. An entity that is absent or unreadable is reported in the stream, which goes on.
 //
 // One thread at a time calls these operations. All but Stream only leave word for the next request,
-// and may be called from inside Streamer::Write. Messages go to the model's sink.
+// and may be called from inside Streamer::Write. Messages go to the model's sink, also from the
+// worker thread and with the state locked, so the sink must not call the state.
 //
 // The models must not be changed while the state lives. Without kSynchronous a worker thread reads
 // them between requests for as long as attaches are waiting; nobody else may use them then.

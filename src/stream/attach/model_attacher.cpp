@@ -50,7 +50,7 @@ bool ModelAttacher::ProcessNextWithoutThrowing() noexcept {
   try {
     try {
       ProcessAttachRequest(*request);
-    } catch (const std::exception&) {
+    } catch (...) {
       RecordAttachFailure(*request);
     }
   } catch (...) {

@@ -13,7 +13,6 @@ class Model;
 class ModelImpl;
 class ModelIndex;
 class Scene;
-struct IncludeEntry;
 struct StreamSettings;
 
 // Carries out attach requests: finds and opens each model, works out where it goes and grows the

@@ -50,6 +50,10 @@ struct StreamedModel {
   ModelImpl& Impl() const { return handle.Impl(); }
   ModelTables& Tables() const { return Impl().Tables(); }
 
+  // Follows every read: a stream of thousands of models must not keep files of them all open. The
+  // pages of blobs stay in memory, so most reads open nothing.
+  void CloseFiles() const { Impl().Files().Close(); }
+
   // The index of the mesh that a selector stands for. The first to ask decides, by `meshLevel`.
   uint32_t& SelectorChoice(MeshKey key, const MeshSelector& selector, uint32_t meshLevel) {
     return sent.selectorChoices.try_emplace(key, ChoiceAtLevel(selector, meshLevel)).first->second;

@@ -134,6 +134,7 @@ void EntityEmitter::StreamGroup(StreamedModel& model, GroupKey key) {
     return;
   }
   ReadGroup(model.Impl(), *group);
+  model.CloseFiles();
   const std::span<const uint32_t> words = std::span(group->words).subspan(1);
   if (words.empty()) {
     if (group->byteSize >= sizeof(uint32_t)) model.Impl().CountUnreadableData();

@@ -82,6 +82,7 @@ void EntityEmitter::StreamImage(StreamedModel& model, const ImageEntry& image, b
                               level->offset, level->size);
   }
   if (!read) EmitUnreadable(model, image.key.id, EntityKindCode::Image);
+  model.CloseFiles();
 }
 
 // An image file that needed no change has no blob: it is sent as it was inserted.

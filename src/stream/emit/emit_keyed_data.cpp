@@ -20,7 +20,7 @@ class TouchedModels {
   }
 
   void CloseFiles() {
-    for (StreamedModel* model : models_) model->Impl().Files().Close();
+    for (StreamedModel* model : models_) model->CloseFiles();
     models_.clear();
   }
 

@@ -133,8 +133,10 @@ class VertexSharing {
       const Vec3f normal = mesh_.normals[corner.normal];
       hash = Mix(Mix(Mix(hash, normal.x), normal.y), normal.z);
     }
-    if (corner.uv != kNoIndex)
-      hash = Mix(Mix(hash, mesh_.uvs[corner.uv].u), mesh_.uvs[corner.uv].v);
+    if (corner.uv != kNoIndex) {
+      const TexCoord uv = mesh_.uvs[corner.uv];
+      hash = Mix(Mix(hash, uv.u), uv.v);
+    }
     if (corner.value != kNoIndex) hash = Mix(hash, mesh_.values[corner.value]);
     return kBucketsPerPoint * corner.point + (hash >> (64 - kWindowBits));
   }

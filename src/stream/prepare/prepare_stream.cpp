@@ -14,6 +14,7 @@
 #include "stream/geometry.h"
 #include "stream/prepare/stream_images.h"
 #include "stream/prepare/stream_meshes.h"
+#include "stream/scene/mesh_lookup.h"
 #include "zr/store/model.h"
 
 namespace ZR::Store {
@@ -56,26 +57,22 @@ std::optional<uint32_t> StreamWeight(const MeshEntry& mesh) {
   return std::max(1u, static_cast<uint32_t>(*bytes / 1024));
 }
 
-// Gives the instance its box and weight, unless it lacks mesh data or a matrix. The first mesh of a
-// selector stands for all of them.
+// Gives the instance its box and weight, unless it lacks mesh data or a matrix.
 void MeasureInstance(const ModelTables& tables, InstanceEntry& instance) {
-  const MeshSelector* selector = tables.FindSelector(instance.mesh);
-  const MeshEntry* mesh = tables.FindMesh(selector != nullptr ? selector->front() : instance.mesh);
+  const MeshEntry* mesh = FindFirstMesh(tables, instance);
   const Matrix3x4* instanceMatrix = tables.matrices.Find(instance.matrix);
   if (mesh == nullptr || instanceMatrix == nullptr) return;
 
   Matrix3x4 transform = *instanceMatrix;
-  if (mesh->IsDerived()) {
-    if (mesh->matrix != kIdentityMatrix) {
-      const Matrix3x4* derivation = tables.matrices.Find(mesh->matrix);
-      if (derivation == nullptr) return;
-      transform = ComposeTransforms(*derivation, transform);
-    }
-    mesh = tables.FindMesh(mesh->base);
+  if (mesh->IsDerived() && mesh->matrix != kIdentityMatrix) {
+    const Matrix3x4* derivation = tables.matrices.Find(mesh->matrix);
+    if (derivation == nullptr) return;
+    transform = ComposeTransforms(*derivation, transform);
   }
-  if (const std::optional<uint32_t> weight = StreamWeight(*mesh)) {
+  const MeshEntry& base = ResolveBaseMesh(tables, *mesh);
+  if (const std::optional<uint32_t> weight = StreamWeight(base)) {
     instance.streamWeight = *weight;
-    instance.box = TransformBox(transform, mesh->box);
+    instance.box = TransformBox(transform, base.box);
   }
 }
 

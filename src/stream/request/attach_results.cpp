@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <stdexcept>
 
 #include "base/report.h"
 #include "stream/bounding/tree_records.h"
@@ -53,9 +55,14 @@ void StreamStateImpl::SendAttachResults() {
   for (const AttachRequest& attach : attaches) {
     if (attach.announces) FinishAttachEntry(attach);
   }
+  // A model that can't be prepared must not cost the others, which have left the queue too.
+  std::exception_ptr firstFailure;
   for (const AttachRequest& attach : attaches) {
-    SendPlacement(attach, scene_.AddPlacement(*attach.model, attach.includeKey,
-                                              attach.key->attachKey, attach.transform));
+    try {
+      SendPlacement(attach);
+    } catch (const std::runtime_error&) {
+      if (!firstFailure) firstFailure = std::current_exception();
+    }
   }
   for (AttachKeyState* key : attaches_.ChangedKeys()) {
     std::ranges::stable_sort(key->keyedData, {},
@@ -67,6 +74,7 @@ void StreamStateImpl::SendAttachResults() {
   if (!std::exchange(said_.firstSceneBounds, true) && scene_.Bounds().IsValid()) {
     WriteSceneBoundsRecord();
   }
+  if (firstFailure) std::rethrow_exception(firstFailure);
 }
 
 void StreamStateImpl::ReportMissingModel(const AttachRequest& attach) {
@@ -96,7 +104,9 @@ void StreamStateImpl::FinishAttachEntry(const AttachRequest& attach) {
   }
 }
 
-void StreamStateImpl::SendPlacement(const AttachRequest& attach, Placement& placement) {
+void StreamStateImpl::SendPlacement(const AttachRequest& attach) {
+  Placement& placement = scene_.AddPlacement(*attach.model, attach.includeKey,
+                                              attach.key->attachKey, attach.transform);
   placement.model->placements.push_back(&placement);
   WriteModelNotice(output_.Records(), attach);
   WriteIncludeNotice(output_.Records(), placement);
@@ -138,8 +148,9 @@ void StreamStateImpl::StreamBoundingTree(AttachKeyState& key, Placement& placeme
 
 void StreamStateImpl::QueueIdleWork(AttachKeyState& key, StreamedModel& model) {
   const ModelTables& tables = model.Tables();
-  for (const auto [groupKey, group] : tables.groups)
+  for (const auto [groupKey, group] : tables.groups) {
     idleWork_.groups.emplace_back(&model, groupKey);
+  }
   statistics_.keyedDataLeft += tables.keyedData.size();
   for (const auto [dataKey, data] : tables.keyedData) {
     if (data.priority == kSentOnRequest) continue;

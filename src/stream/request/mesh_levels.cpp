@@ -64,6 +64,7 @@ StreamStateImpl::LevelsResult StreamStateImpl::StreamMeshLevels(MeshLevelProgres
   if (progress.nextLevel == mesh.levels.size()) return LevelsResult::Complete;
   if (!progress.IsCommitted() && !AdmitMesh(progress, priority)) return LevelsResult::HeldBack;
   emitter_.StreamLevelBlobs(*progress.model, mesh, progress.nextLevel, budget);
+  progress.model->CloseFiles();
   return progress.nextLevel == mesh.levels.size() ? LevelsResult::Complete : LevelsResult::Partial;
 }
 

@@ -21,10 +21,14 @@ inline bool HasUsableLevel(const MeshEntry& mesh) {
   return std::ranges::any_of(mesh.levels, &MeshBlobEntry::IsUsable);
 }
 
-// Whether a stream has mesh data for the instance. A selector is judged by its first mesh.
-inline bool HasMeshData(const ModelTables& tables, const InstanceEntry& instance) {
+// The mesh that an instance is judged and measured by: its own, or the first of its selector.
+inline const MeshEntry* FindFirstMesh(const ModelTables& tables, const InstanceEntry& instance) {
   const MeshSelector* selector = tables.FindSelector(instance.mesh);
-  const MeshEntry* mesh = tables.FindMesh(selector != nullptr ? selector->front() : instance.mesh);
+  return tables.FindMesh(selector != nullptr ? selector->front() : instance.mesh);
+}
+
+inline bool HasMeshData(const ModelTables& tables, const InstanceEntry& instance) {
+  const MeshEntry* mesh = FindFirstMesh(tables, instance);
   return mesh != nullptr && HasUsableLevel(ResolveBaseMesh(tables, *mesh));
 }
 

@@ -11,7 +11,7 @@
 
 namespace ZR::Store {
 
-// The product of a box's extents, leaving out those that are not positive; 0 when all of them are.
+// The product of a box's extents, leaving out those that are not positive; 0 for a point.
 float BoxVolume(const Box3f& box);
 
 // The placements of a stream, and the space that they take.

@@ -1,8 +1,11 @@
 #include <bit>
 
+#include "store/files/open_files.h"
+#include "support/image_files.h"
 #include "support/near.h"
 #include "support/stream_fixture.h"
 #include "support/test_mesh.h"
+#include "support/thrown_text.h"
 
 namespace ZR::Store {
 namespace {
@@ -99,6 +102,42 @@ TEST_F(AttachTest, AnAttachWhoseIncludesLeadNowhereStillEnds) {
   Start();
   StreamUntilIdle();
   EXPECT_THAT(Picture().placements, IsEmpty());
+}
+
+TEST_F(AttachTest, AModelThatCannotBePreparedDoesNotCostThoseAttachedWithIt) {
+  Model damaged = MakePart("damaged");
+  cache.CloseModel(damaged);
+  MakePart("sound");
+  Start();
+  state->QueueModelAttach(1, folder / "damaged");
+  state->QueueModelAttach(2, folder / "sound", At({0, 0, 2}));
+  Bytes tree = ReadFile(folder / "damaged/_stream_bounding.zrd");
+  tree.at(16 + 44) = 99;  // The key of the root's first instance.
+  WriteFile(folder / "damaged/_stream_bounding.zrd", tree);
+
+  EXPECT_THAT(ThrownText([&] { Ask(RequestKind::Stream); }), testing::StartsWith("File corrupt: "));
+  StreamUntilIdle();
+  EXPECT_THAT(Tips(), ElementsAre(IsNear({1, 0, 0}), IsNear({1, 0, 2})));
+}
+
+TEST_F(AttachTest, ImagesAndGroupsLeaveNoFileOfTheirModelsOpen) {
+  for (const std::string name : {"a", "b"}) {
+    Model part = cache.CreateModel(folder / name);
+    TestMesh triangle = TestMesh::Triangle();
+    triangle.record.faceMaterial = part.InsertTexturedMaterial(
+        {.diffuseTextures = {{part.InsertEncodedImage(TestImage::Gradient(200, 200, 3).AsPng(),
+                                                      ImageFormat::Png)}}});
+    part.InsertInstance({.mesh = part.InsertMesh(triangle)});
+    part.InsertKeyedData(4, "word", 1);
+    if (name == "b") part.Impl().Tables().groups.Add({.key = {1}, .byteSize = 4, .offset = 0});
+    part.PrepareStream(1);
+    model.IncludeModel(part);
+  }
+  Start(kSynchronous | kNoStreamLimit);
+  Ask(RequestKind::Digest);
+  EXPECT_EQ(viewer.reader.Count('E'), 4u);
+  EXPECT_EQ(viewer.reader.Count('G'), 1u);
+  EXPECT_EQ(OpenFileCount(), 0);
 }
 
 TEST_F(AttachTest, ADetachedModelIsForgottenAndComesBackWhole) {
