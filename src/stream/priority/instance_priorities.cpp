@@ -130,9 +130,8 @@ Ranking RankInstances(std::span<InstanceStreamEntry* const> entries, const Strea
       ranking.highestPriority = std::max(ranking.highestPriority, entry->bounds.priority);
     }
   }
-  if (!hasCamera || (options.streamCulled && ranking.highestPriority == 0)) {
-    ranking.highestPriority = RankBySize(entries);
-  }
+  ranking.allUnseen = hasCamera && options.streamCulled && ranking.highestPriority == 0;
+  if (!hasCamera || ranking.allUnseen) ranking.highestPriority = RankBySize(entries);
   return ranking;
 }
 
@@ -161,7 +160,8 @@ void FillQueue(InstanceQueue& queue, std::span<InstanceStreamEntry* const> entri
   queue.Clear();
   queue.SetRange(max, min);
   for (InstanceStreamEntry* entry : entries) {
-    queue.Push(entry->bounds.priority, {entry, entry->bounds.priority});
+    const bool unseen = ranking.allUnseen && !addBoost && !entry->forced;
+    queue.Push(entry->bounds.priority, {entry, entry->bounds.priority, unseen});
   }
 }
 

@@ -13,6 +13,8 @@ class StreamViews;
 struct QueuedInstance {
   InstanceStreamEntry* entry;
   float priority;
+  // No view sees it. Its priority is only its size, which says nothing against what a view sees.
+  bool unseen = false;
 };
 
 using InstanceQueue = SizeClassTable<QueuedInstance>;
@@ -26,6 +28,7 @@ struct RankingOptions {
 struct Ranking {
   float highestPriority = 0;
   bool boostForced = false;  // There is a camera, and a forced entry to take past it.
+  bool allUnseen = false;    // There is a camera, but the entries were ranked by size.
 };
 
 // Gives each entry the highest priority that any view gives it: large, near and central first, and

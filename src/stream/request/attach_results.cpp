@@ -106,7 +106,7 @@ void StreamStateImpl::FinishAttachEntry(const AttachRequest& attach) {
 
 void StreamStateImpl::SendPlacement(const AttachRequest& attach) {
   Placement& placement = scene_.AddPlacement(*attach.model, attach.includeKey,
-                                              attach.key->attachKey, attach.transform);
+                                             attach.key->attachKey, attach.transform);
   placement.model->placements.push_back(&placement);
   WriteModelNotice(output_.Records(), attach);
   WriteIncludeNotice(output_.Records(), placement);

@@ -62,7 +62,7 @@ void StreamStateImpl::StreamMeshData(const QueuedInstance& item, InstanceQueue& 
   StreamedModel& model = *entry.placement->model;
   LevelsResult result = LevelsResult::Complete;
   if (HasUsableLevel(*entry.progress->mesh)) {
-    result = StreamMeshLevels(*entry.progress, budget, item.priority);
+    result = StreamMeshLevels(*entry.progress, budget, item.unseen ? 0 : item.priority);
   } else {
     emitter_.EmitMissing(model.streamIndex, entry.mesh->key.id,
                          EntityKindCode::Mesh | EntityKindCode::NoData);
@@ -70,10 +70,8 @@ void StreamStateImpl::StreamMeshData(const QueuedInstance& item, InstanceQueue& 
   entry.levelsDone = result == LevelsResult::Complete;
   if (entry.levelsDone && previews_) previews_->OnInstanceStreamed(entry);
   if (result == LevelsResult::Partial) {
-    queue.Push(entry.bounds.priority, {&entry, entry.bounds.priority});
+    queue.Push(entry.bounds.priority, {&entry, entry.bounds.priority, item.unseen});
   }
-  // A stream of thousands of models must not keep files of them all open.
-  model.Impl().Files().Close();
 }
 
 }  // namespace ZR::Store

@@ -137,6 +137,16 @@ TEST_F(CameraTest, UnderALimitMeshesAreEjectedAndComeBackWhenTheViewTurns) {
   EXPECT_THAT(MeshesWithData(), SizeIs(3));
 }
 
+TEST_F(CameraTest, WhatNoViewSeesDoesNotEjectWhatIsOnTheScreen) {
+  const uint32_t near = PlaceHeavyMesh({0, 0, -15});
+  const uint32_t far = PlaceHeavyMesh({0, 0, -20});
+  PlaceHeavyMesh({0, 0, 5});
+  Start(kSynchronous | kStreamCulled);
+  state->SetLimitMiB(1);
+  StreamUntilIdle(kAhead);
+  EXPECT_THAT(MeshesWithData(), ElementsAre(near, far));
+}
+
 TEST_F(CameraTest, AForcedMeshStaysAndOneBeyondTheLimitIsReported) {
   const uint32_t forced = PlaceHeavyMesh({0, 0, -9}, InstanceModifiers::kScreenSpace);
   PlaceHeavyMesh({0, 0, -4});
