@@ -25,6 +25,9 @@ std::vector<std::string> Ledger();
 uint64_t CallCount();
 uint64_t CallCount(std::string_view function);
 
+// Whether an SDK function is running, so that a test can tell its allocations from the caller's.
+bool IsServingCall();
+
 // A call that is made to fail does nothing and returns `status`. A release or a delete is the
 // exception: it reports the failure but still frees, so the ledger stays clean.
 

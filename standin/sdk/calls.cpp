@@ -42,6 +42,7 @@ struct FunctionState {
 struct State {
   std::array<FunctionState, kFunctionCount> functions;
   uint16_t current = 0;
+  bool serving = false;
   uint64_t calls = 0;
   uint64_t injectedFailures = 0;
   uint64_t callsOfMissingFunctions = 0;
@@ -74,6 +75,7 @@ Status MissingFunction() {
 Status BeginCall(uint16_t function) noexcept {
   FunctionState& own = state.functions[function];
   state.current = function;
+  state.serving = true;
   ++own.calls;
   ++state.calls;
 
@@ -82,6 +84,8 @@ Status BeginCall(uint16_t function) noexcept {
   if (Failed(status)) ++state.injectedFailures;
   return status;
 }
+
+void EndCall() noexcept { state.serving = false; }
 
 Status StatusOfException() noexcept {
   try {
@@ -135,6 +139,8 @@ std::vector<std::string> Ledger() {
 uint64_t CallCount() { return state.calls; }
 
 uint64_t CallCount(std::string_view function) { return StateOf(function).calls; }
+
+bool IsServingCall() { return state.serving; }
 
 void FailFunction(std::string_view function, Status status, uint64_t skip) {
   FunctionState& own = StateOf(function);

@@ -15,6 +15,7 @@ extern HostApiTable implementations;
 
 // Counts a call and makes its function the current one. Gives the failure to inject, or Ok.
 Status BeginCall(uint16_t function) noexcept;
+void EndCall() noexcept;
 
 // The answer to the exception that is being handled. A misuse is entered in the ledger.
 Status StatusOfException() noexcept;

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <type_traits>
 
+#include "base/scope_exit.h"
 #include "host/host_record.h"
 #include "standin/object.h"
 #include "standin/sdk/calls.h"
@@ -57,6 +58,7 @@ struct Wrapper {
   template <typename First, typename... Rest>
   [[gnu::flatten]] static Status Call(First first, Rest... rest) noexcept {
     const Status injected = BeginCall(FunctionPosition<kEntry>());
+    const ScopeExit end([] { EndCall(); });
     if (Failed(injected) && !Frees()(first)) return injected;
     try {
       if constexpr (std::is_void_v<decltype(kBody(first, rest...))>) {

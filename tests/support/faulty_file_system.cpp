@@ -1,5 +1,6 @@
 #include "support/faulty_file_system.h"
 
+#include <csignal>
 #include <numeric>
 #include <string_view>
 
@@ -121,7 +122,9 @@ const FileFault* FaultyFileSystem::Strike(FileOperation operation, const Path& p
     ++matchCount;
     if (matchCount == fault.nth || (fault.fromThenOn && matchCount > fault.nth)) struck = &fault;
   }
-  if (struck != nullptr) ++failureCount_;
+  if (struck == nullptr) return nullptr;
+  if (struck->killsProcess) std::raise(SIGKILL);
+  ++failureCount_;
   return struck;
 }
 

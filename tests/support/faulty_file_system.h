@@ -38,6 +38,8 @@ struct FileFault {
   bool fromThenOn = false;
   // A failing read or write transfers the first half of its bytes, in place of none.
   bool shortTransfer = false;
+  // In place of failing, the operation ends the process with SIGKILL.
+  bool killsProcess = false;
 };
 
 // The default file system, with failures on request. Each operation fails as the real one would:

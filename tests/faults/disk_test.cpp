@@ -1,0 +1,81 @@
+// A conversion on a disk that fails gives its whole content or reports the failure.
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "base/scope_exit.h"
+#include "fault_test.h"
+#include "scenes.h"
+#include "support/faulty_file_system.h"
+
+namespace ZR::Testing {
+namespace {
+
+class Disk : public FaultTest {
+ protected:
+  void SweepOperations(Scene scene, size_t stride) {
+    const StreamContent whole = WholeContent(scene);
+    for (FileFault fault :
+         {FileFault{}, FileFault{.shortTransfer = true}, FileFault{.fromThenOn = true}}) {
+      SCOPED_TRACE(fault.fromThenOn ? "from then on" : fault.shortTransfer ? "by half" : "once");
+      Sweep(stride, [&](size_t nth) {
+        Rebuild(scene);
+        FaultyFileSystem disk;
+        fault.nth = nth;
+        disk.Inject(fault);
+        const bool succeeded = Convert(output, &disk);
+        return Judge(disk.FailureCount() > 0, succeeded, whole);
+      });
+    }
+  }
+};
+
+TEST_F(Disk, Showcase) { SweepOperations(Sample::BuildShowcase, 1); }
+TEST_F(Disk, Pictures) { SweepOperations(BuildPictures, 3); }
+TEST_F(Disk, LargeMeshes) { SweepOperations(BuildLargeMeshes, 11); }
+
+// Has the system refuse what goes beyond `size` bytes in any file.
+auto LimitFileSize(rlim_t size) {
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  const rlimit limited = {size, before.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &limited);
+  return ScopeExit([before, handler = std::signal(SIGXFSZ, SIG_IGN)] {
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, handler);
+  });
+}
+
+// The page is written past the file system of the options, so here the real disk fills up.
+TEST_F(Disk, Page) {
+  constexpr size_t kStep = 1000;
+  const TempFolder elsewhere;
+  const std::string pageTemplate = elsewhere / "template.html";
+  // The margins make the page the largest file of the conversion.
+  const std::string margin(20 * kStep, ' ');
+  WriteTextFile(pageTemplate, margin + "<!-- ZR_MODEL_DATA -->" + margin + "</html>");
+
+  size_t cutPages = 0;
+  Sweep(1, [&](size_t nth) {
+    Rebuild();
+    const bool succeeded = [&] {
+      const auto limit = LimitFileSize((nth - 1) * kStep);
+      return Convert(output, nullptr, pageTemplate.c_str());
+    }();
+    if (succeeded) {
+      EXPECT_TRUE(ReadTextFile(output).ends_with("</html>"));
+    } else if (std::filesystem::exists(output)) {
+      ++cutPages;
+    } else {
+      std::filesystem::remove(output + ".zrs");  // begun by the conversion that failed
+    }
+    ExpectNothingLeft();
+    return succeeded ? Outcome::NotReached : Outcome::Failed;
+  });
+  EXPECT_GT(cutPages, 0u);
+}
+
+}  // namespace
+}  // namespace ZR::Testing

@@ -1,0 +1,27 @@
+// A host call that fails may cost the entity that it was about, but never the file's validity.
+
+#include "fault_test.h"
+#include "standin/control.h"
+#include "support/plugin/conversion_test.h"
+
+namespace ZR::Testing {
+namespace {
+
+using Host = FaultTest;
+
+TEST_F(Host, Showcase) {
+  Sweep(37, [&](size_t nth) {
+    Rebuild();
+    StandIn::FailNthCall(nth);
+    const bool succeeded = Convert(output);
+    if (succeeded) {
+      EXPECT_NO_THROW(Converted(ReadFile(output)));
+    }
+    ExpectNothingLeft();
+    if (StandIn::InjectedFailures() == 0) return Outcome::NotReached;
+    return succeeded ? Outcome::Survived : Outcome::Failed;
+  });
+}
+
+}  // namespace
+}  // namespace ZR::Testing
