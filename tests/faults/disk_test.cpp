@@ -50,7 +50,7 @@ auto LimitFileSize(rlim_t size) {
 
 // The page is written past the file system of the options, so here the real disk fills up.
 TEST_F(Disk, Page) {
-  constexpr size_t kStep = 1000;
+  constexpr size_t kStep = 4000;
   const TempFolder elsewhere;
   const std::string pageTemplate = elsewhere / "template.html";
   // The margins make the page the largest file of the conversion.

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "zr/store/file_system.h"
 #include "sample/scenes/scenes.h"
 #include "support/host/host_test.h"
 #include "support/temp_folder.h"
 #include "sweep.h"
+#include "zr/store/file_system.h"
 
 namespace ZR::Testing {
 

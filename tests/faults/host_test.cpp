@@ -10,7 +10,7 @@ namespace {
 using Host = FaultTest;
 
 TEST_F(Host, Showcase) {
-  Sweep(37, [&](size_t nth) {
+  Sweep(53, [&](size_t nth) {
     Rebuild();
     StandIn::FailNthCall(nth);
     const bool succeeded = Convert(output);

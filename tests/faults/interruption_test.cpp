@@ -21,7 +21,8 @@ void AddContent(Model& model, uint8_t seed) {
   textured.environmentImages = {model.InsertGreyImage(2, 1, Bytes{seed, 0})};
   const MaterialKey material = model.InsertTexturedMaterial(textured);
   for (int n = 0; n < 3; ++n) {
-    const MatrixKey matrix = model.InsertMatrix({1, 0, 0, 0, 1, 0, 0, 0, 1, 5.0 * n, 5.0 * seed, 0});
+    const MatrixKey matrix =
+        model.InsertMatrix({1, 0, 0, 0, 1, 0, 0, 0, 1, 5.0 * n, 5.0 * seed, 0});
     model.InsertInstance({.mesh = mesh, .matrix = matrix, .materials = {material}});
   }
   model.InsertKeyedData(1, &seed, 0);
@@ -40,7 +41,9 @@ class Interruption : public testing::Test {
 
   StreamContent ContentOnReopening() {
     Cache cache = Cache::Create();
-    return StreamContent(cache.CreateModel(directory).GenerateZrs(folder / "model.zrs"));
+    Model model = cache.CreateModel(directory);
+    model.PrepareStream(1);
+    return StreamContent(model.GenerateZrs(folder / "model.zrs"));
   }
 
   // Changes the old model in another process, which dies in place of the nth file operation of

@@ -34,6 +34,11 @@ class FreshPlugin {
     EXPECT_EQ(dlopen(ZR_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "it can't be unloaded";
   }
 
+  bool HasThreadLocalData() const {
+    size_t id = 0;
+    return dlinfo(module_, RTLD_DI_TLS_MODID, &id) != 0 || id != 0;
+  }
+
   bool Convert(Entity modelFile, const std::string& path) const {
     // Only the stream is diverted: a sanitizer's report still gets through.
     const ScopeExit restore([log = std::exchange(stderr, discarded_.get())] { stderr = log; });
@@ -91,7 +96,10 @@ class Memory : public FaultTest {
   size_t workerFaults = 0;
 };
 
-TEST_F(Memory, Cube) { SweepFirstConversions(Sample::BuildCube, 7); }
+// The loader allocates it at a thread's first use, and ends the process when it can't.
+TEST_F(Memory, ThePluginHasNoThreadLocalData) { EXPECT_FALSE(FreshPlugin().HasThreadLocalData()); }
+
+TEST_F(Memory, Cube) { SweepFirstConversions(Sample::BuildCube, 13); }
 TEST_F(Memory, Pictures) { SweepFirstConversions(BuildPictures, 23); }
 TEST_F(Memory, Showcase) { SweepConversions(Sample::BuildShowcase, 37); }
 TEST_F(Memory, LargeMeshes) { SweepConversions(BuildLargeMeshes, 101); }

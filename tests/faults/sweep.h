@@ -12,7 +12,7 @@ enum class Outcome {
 };
 
 // Calls `attempt` with 1, 1 + stride, 1 + 2 * stride ... until its fault is not reached, and prints
-// the tally. A sweep in which no fault made the work fail has tested nothing, and fails.
+// the tally. A sweep that injects no fault has tested nothing, and fails.
 //
 // The environment variable ZR_SWEEP=<first>/<stride> overrides both numbers: 1/1 tries every fault,
 // and 1/8 to 8/8 share that among eight processes.

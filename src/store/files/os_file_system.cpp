@@ -1,6 +1,9 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <ftw.h>
+#include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -44,6 +47,23 @@ std::error_code ForEachName(const Path& directory, Visit visit) {
     const std::string_view name = entry->d_name;
     if (name != "." && name != ".." && !visit(name)) return {};
   }
+}
+
+// Removes a directory that holds only files. Unlike opendir, it allocates nothing.
+bool RemoveFlatDirectory(const Path& path) {
+  const int directory = open(path.CStr(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (directory < 0) return false;
+  const ScopeExit closeDirectory([directory] { close(directory); });
+
+  alignas(dirent64) std::array<char, 4096> entries;
+  for (ssize_t size; (size = getdents64(directory, entries.data(), entries.size())) > 0;) {
+    for (const char* next = entries.data(); next < entries.data() + size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(next);
+      unlinkat(directory, entry->d_name, 0);
+      next += entry->d_reclen;
+    }
+  }
+  return rmdir(path.CStr()) == 0;
 }
 
 bool MoveBetweenVolumes(const Path& from, const Path& to) {
@@ -120,7 +140,9 @@ class OsFileSystem final : public FileSystem {
       return std::remove(entry);
     };
     // Contents go before their directory, and links are not followed.
-    return nftw(path.CStr(), removeEntry, kMaxOpenDirectories, FTW_DEPTH | FTW_PHYS) == 0;
+    if (nftw(path.CStr(), removeEntry, kMaxOpenDirectories, FTW_DEPTH | FTW_PHYS) == 0) return true;
+    // A conversion that has run out of memory must still be able to take its folder away.
+    return errno == ENOMEM && RemoveFlatDirectory(path);
   }
 
   bool Remove(const Path& path) override {

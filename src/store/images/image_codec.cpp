@@ -2,15 +2,20 @@
 
 #include <lodepng.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
+#include <new>
 
 #include "store/images/png_fallback_decoder.h"
 #include "store/images/stb_guards.h"
 
 // Both stb libraries are compiled here with internal linkage, so that they cannot clash with a copy
-// in the host, and without their assertions, which would end the host's process.
+// in the host, and without their assertions, which would end the host's process. So would a
+// thread-local variable, if the loader had no memory for it at its first use.
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_JPEG
@@ -18,6 +23,7 @@
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
+#define STBI_NO_THREAD_LOCALS
 #define STBI_ASSERT(condition) static_cast<void>(0)
 // A JPEG file can make stb use tables that it never filled, and return pixels that it never wrote.
 // Neither may hold what the host has left in memory.
@@ -37,8 +43,28 @@ namespace {
 constexpr const char* kUnknownImageType = "unknown image type";
 constexpr const char* kImpossibleSize = "impossible size";
 
+// Guards the one variable in which stb keeps the reason for a failure.
+constinit std::mutex stbMutex;
+
 // Indexed by the channel count less one.
 constexpr std::array kPngColourTypes = {LCT_GREY, LCT_GREY_ALPHA, LCT_RGB, LCT_RGBA};
+
+// The libraries answer alike to a damaged image and to a lack of memory, but only the first may
+// cost the image. What tells them apart is the errno that a failed allocation sets.
+class MemoryWatch {
+ public:
+  MemoryWatch() { errno = 0; }
+
+  bool RanOut() const { return errno == ENOMEM; }
+
+  // For after a library has failed.
+  void ThrowIfRanOut() const {
+    if (RanOut()) throw std::bad_alloc();
+  }
+};
+
+// Memory that lodepng has allocated.
+using PngMemory = std::unique_ptr<uint8_t, void (*)(void*)>;
 
 // stb counts bytes in an int.
 bool FitsStb(std::span<const uint8_t> bytes) { return !bytes.empty() && bytes.size() <= INT_MAX; }
@@ -54,6 +80,7 @@ bool IsComplete(const PixelView& image) {
 
 // The number of pixels by the file's header, if stb can read that.
 std::optional<uint64_t> ProbeWithStb(std::span<const uint8_t> bytes) {
+  const std::lock_guard lock(stbMutex);
   int width = 0;
   int height = 0;
   if (!FitsStb(bytes) || !StbCanParse(bytes) ||
@@ -74,6 +101,7 @@ std::optional<DecodedImage> DecodeWithStb(std::span<const uint8_t> bytes, const 
     return std::nullopt;
   }
 
+  const std::lock_guard lock(stbMutex);
   int width = 0;
   int height = 0;
   int channels = 0;
@@ -105,6 +133,25 @@ void ConfigurePngEncoder(LodePNGEncoderSettings& encoder) {
   encoder.predefined_filters = nullptr;
 }
 
+// The encoder uses some of its small allocations unchecked, so it is not started without room for
+// all that it can need: its tables, and a few copies of the pixels.
+void RequireRoomToEncode(const PixelView& image) {
+  constexpr size_t kTableBytes = 4 << 20;
+  constexpr size_t kPixelCopies = 6;
+  operator delete(operator new(kTableBytes + kPixelCopies * image.pixels.size()));
+}
+
+bool PngShows(std::span<const uint8_t> file, const PixelView& image) {
+  uint8_t* pixels = nullptr;
+  unsigned width = 0;
+  unsigned height = 0;
+  const unsigned error = lodepng_decode_memory(&pixels, &width, &height, file.data(), file.size(),
+                                               kPngColourTypes[image.channels - 1], CHAR_BIT);
+  const PngMemory owner(pixels, std::free);
+  return error == 0 && width == image.width && height == image.height &&
+         std::equal(pixels, pixels + size_t{width} * height * image.channels, image.pixels.data());
+}
+
 }  // namespace
 
 void FreeDecodedImage::operator()(uint8_t* pixels) const noexcept {
@@ -115,8 +162,10 @@ void FreeDecodedImage::operator()(uint8_t* pixels) const noexcept {
 }
 
 bool ValidateImage(std::span<const uint8_t> bytes, ImageDataFormat format, const char** reason) {
+  const MemoryWatch memory;
   if (ProbeWithStb(bytes)) return true;
   if (format == ImageDataFormat::Png && PngFallbackDecoder::Probe(bytes)) return true;
+  memory.ThrowIfRanOut();
   if (reason != nullptr) *reason = kUnknownImageType;
   return false;
 }
@@ -124,9 +173,12 @@ bool ValidateImage(std::span<const uint8_t> bytes, ImageDataFormat format, const
 std::optional<DecodedImage> DecodeImage(std::span<const uint8_t> bytes, ImageDataFormat format,
                                         const char** reason) {
   const char* failure = kUnknownImageType;
+  const MemoryWatch memory;
   if (auto image = DecodeWithStb(bytes, failure)) return image;
+  memory.ThrowIfRanOut();
   if (format == ImageDataFormat::Png) {
     if (auto image = PngFallbackDecoder::Decode(bytes)) return image;
+    memory.ThrowIfRanOut();
   }
   if (reason != nullptr) *reason = failure;
   return std::nullopt;
@@ -141,17 +193,22 @@ bool ResizeImage(const PixelView& source, std::span<uint8_t> destination, uint32
   constexpr int kPackedRows = 0;
   const int channels = static_cast<int>(source.channels);
   const int alphaChannel = channels % 2 == 0 ? channels - 1 : STBIR_ALPHA_CHANNEL_NONE;
+  const MemoryWatch memory;
   // Declaring the alpha as premultiplied keeps it from weighting the colours.
-  return stbir_resize_uint8_generic(
-             source.pixels.data(), static_cast<int>(source.width), static_cast<int>(source.height),
-             kPackedRows, destination.data(), static_cast<int>(width), static_cast<int>(height),
-             kPackedRows, channels, alphaChannel, STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP,
-             STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
+  const bool resized =
+      stbir_resize_uint8_generic(
+          source.pixels.data(), static_cast<int>(source.width), static_cast<int>(source.height),
+          kPackedRows, destination.data(), static_cast<int>(width), static_cast<int>(height),
+          kPackedRows, channels, alphaChannel, STBIR_FLAG_ALPHA_PREMULTIPLIED, STBIR_EDGE_CLAMP,
+          STBIR_FILTER_MITCHELL, STBIR_COLORSPACE_LINEAR, nullptr) != 0;
+  if (!resized) memory.ThrowIfRanOut();
+  return resized;
 }
 
 bool EncodePng(const PixelView& image, std::vector<uint8_t>& out) {
   if (!IsComplete(image)) return false;
   out.clear();
+  RequireRoomToEncode(image);
 
   lodepng::State state;
   state.info_raw.colortype = kPngColourTypes[image.channels - 1];
@@ -161,9 +218,13 @@ bool EncodePng(const PixelView& image, std::vector<uint8_t>& out) {
   // The C call, because the library's C++ form leaks its buffer when `out` cannot grow.
   uint8_t* file = nullptr;
   size_t size = 0;
+  const MemoryWatch memory;
   const unsigned error =
       lodepng_encode(&file, &size, image.pixels.data(), image.width, image.height, &state);
-  const std::unique_ptr<uint8_t, void (*)(void*)> owner(file, std::free);
+  const PngMemory owner(file, std::free);
+  // The encoder overlooks some failed allocations and goes on. But malloc may also set errno on its
+  // way to a success, so the file decides.
+  if (memory.RanOut() && (error != 0 || !PngShows({file, size}, image))) throw std::bad_alloc();
   if (error != 0) return false;
   out.assign(file, file + size);
   return true;

@@ -12,7 +12,8 @@
 // The store's thin layer over the image libraries. Pixels have 8 bits per channel, 1 to 4 channels
 // (grey, grey and alpha, RGB, RGBA) and rows without padding.
 //
-// Bad input is reported through the result, never thrown. Every function may run on any thread.
+// Bad input is reported through the result, never thrown; a lack of memory is std::bad_alloc. Every
+// function may run on any thread.
 
 namespace ZR::Store {
 
@@ -59,7 +60,7 @@ bool ResizeImage(const PixelView& source, std::span<uint8_t> destination, uint32
                  uint32_t height);
 
 // Replaces the content of `out` with a PNG file. A channel count outside 1 to 4 gives false and
-// leaves `out` untouched. Only the growth of `out` can throw.
+// leaves `out` untouched.
 bool EncodePng(const PixelView& image, std::vector<uint8_t>& out);
 
 }  // namespace ZR::Store

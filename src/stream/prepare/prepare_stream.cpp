@@ -98,6 +98,8 @@ Path BoundingTreePath(const ModelImpl& model) {
 
 void StoreBoundingTree(ModelImpl& model, const BoundingTree& tree) {
   // No mesh is packed for a model whose tree is stored, so the blobs must reach the disk first.
+  // So must the digest: a tree that names instances which it lacks is taken for a damaged one.
+  if (model.IsDirty()) WriteDigest(model);
   model.Files().Flush();
   const FileHandle file = model.GetFileSystem().NewFile(BoundingTreePath(model));
   CreateOrThrow(*file, model.Sink());
@@ -106,16 +108,20 @@ void StoreBoundingTree(ModelImpl& model, const BoundingTree& tree) {
   model.MarkBoundingTreeStored();
 }
 
+// Null for an empty file, which is what a process leaves that was killed while storing its tree.
 std::unique_ptr<BoundingTree> LoadBoundingTree(ModelImpl& model) {
   FileHandle file = model.GetFileSystem().NewEmptyFile();
   model.Location().OpenFile(file, kStreamBoundingFileName);
+  if (file->IsOpen() && file->Size() == 0) return nullptr;
   std::unique_ptr<BoundingTree> tree = ReadBoundingTreeFile(*file, model.Tables().instances);
   if (!tree) ThrowFileCorrupt(model.Sink(), BoundingTreePath(model));
   return tree;
 }
 
 std::unique_ptr<BoundingTree> PrepareInstances(ModelImpl& model, CompressionMode mode) {
-  if (model.HasStoredBoundingTree()) return LoadBoundingTree(model);
+  if (model.HasStoredBoundingTree()) {
+    if (std::unique_ptr<BoundingTree> stored = LoadBoundingTree(model)) return stored;
+  }
   PackMeshes(model, mode);
   std::unique_ptr<BoundingTree> tree = BuildBoundingTree(model.Tables());
   if (!model.IsReadOnly()) StoreBoundingTree(model, *tree);
