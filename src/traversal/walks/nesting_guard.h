@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
 #include <vector>
 
 #include "traversal/visitor_container.h"
@@ -10,15 +11,16 @@ namespace ZR {
 
 // Bounds the recursion into sets, annotation sets and drawing blocks, whose nesting comes from a
 // file. The guard is false, and the entity is not to be walked, when the walk is already inside
-// that entity or is deeper than any real model goes.
+// that entity. Nesting deeper than in any real model throws: what lies below would be lost.
 class NestingGuard {
  public:
   static constexpr size_t kMaxDepth = 256;
 
   NestingGuard(VisitorContainer& container, Entity entity)
-      : open_(container.nesting_),
-        admitted_(open_.size() < kMaxDepth && std::ranges::find(open_, entity) == open_.end()) {
-    if (admitted_) open_.push_back(entity);
+      : open_(container.nesting_), admitted_(std::ranges::find(open_, entity) == open_.end()) {
+    if (!admitted_) return;
+    if (open_.size() == kMaxDepth) throw std::length_error("The model is nested too deeply.");
+    open_.push_back(entity);
   }
   NestingGuard(const NestingGuard&) = delete;
   NestingGuard& operator=(const NestingGuard&) = delete;

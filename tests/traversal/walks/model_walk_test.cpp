@@ -219,7 +219,7 @@ TEST_F(ModelWalkTest, RingsInTheModelEnd) {
 TEST_F(ModelWalkTest, DepthDoesNotExhaustTheStack) {
   constexpr size_t kDepth = 30000;
   Entity item = AddPointSet({});
-  for (size_t i = 0; i < kDepth; ++i) item = AddSet({item});
+  for (size_t i = 0; i < NestingGuard::kMaxDepth; ++i) item = AddSet({item});
   Entity occurrence = AddOccurrence("", AddPart({item}));
   for (size_t i = 1; i < kDepth; ++i) occurrence = AddAssembly("", {occurrence});
 
@@ -230,6 +230,8 @@ TEST_F(ModelWalkTest, DepthDoesNotExhaustTheStack) {
   };
   ASSERT_EQ(Walk({occurrence}), Status::Ok);
   EXPECT_EQ(setCount, NestingGuard::kMaxDepth);
+
+  EXPECT_THROW(Walk({AddOccurrence("", AddPart({AddSet({item})}))}), std::length_error);
 }
 
 // A model with something of every sort, for the sweeps.
