@@ -1,8 +1,7 @@
 #include "traversal/visitor_container.h"
 
-#include <boost/unordered/unordered_flat_map.hpp>
-
 #include "host/records/references.h"
+#include "traversal/entity_tables.h"
 #include "traversal/seen_set.h"
 #include "traversal/visitors/brep_visitors.h"
 #include "traversal/visitors/cascaded_attribute_visitor.h"
@@ -43,8 +42,7 @@ void Forward(const std::vector<VisitorBase*>& visitors, const Holder& holder) {
 }  // namespace
 
 // Asked at every coedge, so it is a flat table; and declared here, since that is slow to compile.
-struct VisitorContainer::VisitedMarks
-    : boost::unordered_flat_map<Entity, Entity, std::hash<Entity>> {};
+struct VisitorContainer::VisitedMarks : EntityMap<Entity> {};
 
 VisitorContainer::VisitorContainer(uint32_t builtInVisitors)
     : VisitorBase(kName, nullptr), visited_(std::make_unique<VisitedMarks>()) {

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "convert/appearance/material_cache.h"
+#include "traversal/entity_tables.h"
 #include "traversal/visitors/cascaded_attribute_visitor.h"
 
 namespace ZR {
@@ -132,7 +132,7 @@ class MaterialResolver final : public CascadedAttributeVisitor {
   bool shown_ = true;
   bool removed_ = false;
   uint32_t cascadedValue_ = kNoIndex;
-  std::unordered_map<Entity, uint32_t> cascadedValues_;
+  EntityMap<uint32_t> cascadedValues_;
 };
 
 }  // namespace ZR

@@ -37,6 +37,7 @@ bool InstanceBatches::IsShown(const InstanceBatch& batch) const {
 
 void InstanceBatches::FlushInstanceNodes(WriterContext& context, const InstanceBatch& batch) const {
   std::vector<InstanceEntry> entries;
+  entries.reserve(batch.instances.size());
   for (const BatchInstance& one : batch.instances) {
     entries.push_back({one.key, one.matrix.CopyTo3x4(), one.firstFlag, one.secondFlag});
   }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "convert/structure/tree/node_id.h"
-#include "host/entity.h"
+#include "traversal/entity_tables.h"
 
 namespace ZR {
 
@@ -29,7 +28,7 @@ class NodeIndex {
   }
 
  private:
-  using Map = std::unordered_map<Entity, NodeId>;
+  using Map = EntityMap<NodeId>;
 
   static NodeId Lookup(const Map& map, Entity entity) {
     const auto found = map.find(entity);
@@ -38,7 +37,7 @@ class NodeIndex {
 
   Map nodes_;
   Map definitions_;
-  std::unordered_map<Entity, std::vector<NodeId>> references_;
+  EntityMap<std::vector<NodeId>> references_;
 };
 
 }  // namespace ZR

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <unordered_set>
 #include <vector>
 
 #include "convert/structure/writer/part_writer.h"
 #include "convert/structure/writer/writer_context.h"
+#include "traversal/entity_tables.h"
 #include "traversal/holders.h"
 
 namespace ZR {
@@ -39,7 +39,7 @@ class OccurrenceWriter {
   WriterContext& context_;
   PartWriter& parts_;
   PartNamer* namer_;
-  std::unordered_set<Entity> visited_;
+  EntitySet visited_;
   std::vector<Entity> sons_;  // reused
 };
 
