@@ -11,10 +11,6 @@ endfunction()
 # Sets `result` to the C++ sources under `folder`.
 function(zr_sources result folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
-  if(NOT sources)
-    file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/empty.cpp CONTENT "")
-    set(sources ${PROJECT_BINARY_DIR}/empty.cpp)
-  endif()
   set(${result} ${sources} PARENT_SCOPE)
 endfunction()
 
