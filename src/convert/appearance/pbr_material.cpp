@@ -158,10 +158,11 @@ void ReadTextures(Store::Model& model, uint32_t firstApplication, FullMaterial& 
   for (uint32_t index = firstApplication; index != kNoIndex && seen.Insert(index);) {
     const HostRecord<TextureApplicationData> application(index);
     if (!application) return;
+    index = application->nextIndex;
+    if (application->definitionIndex == kNoIndex) continue;
     if (const HostRecord<TextureDefinitionData> definition{application->definitionIndex}) {
       PlaceTexture(definition->usage, GetTextureSlot(model, *definition), material);
     }
-    index = application->nextIndex;
   }
 }
 

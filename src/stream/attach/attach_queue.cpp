@@ -49,6 +49,7 @@ std::vector<AttachRequest> AttachQueue::TakeCompleted(size_t most) {
 
 std::vector<AttachKeyState*> AttachQueue::ChangedKeys() {
   std::vector<AttachKeyState*> changed;
+  changed.reserve(changedKeys_.size());
   for (const uint32_t attachKey : changedKeys_) changed.push_back(&keys_.at(attachKey));
   return changed;
 }

@@ -62,6 +62,7 @@ const TextureBlock* CascadedAttributes::GetTexture() const {
 
   TextureBlock block;
   if (Failed(block.application.Fetch(GetColourOrMaterialIndex())) ||
+      block.application->definitionIndex == kNoIndex ||
       Failed(block.definition.Fetch(block.application->definitionIndex)) ||
       Failed(block.picture.Fetch(block.definition->pictureIndex)) ||
       block.picture->bytes == nullptr) {

@@ -169,6 +169,8 @@ TEST_F(CascadedAttributeVisitorTest, ATextureNeedsAPictureWithBytes) {
   EXPECT_EQ(style.GetTexture(), texture);
 
   EXPECT_EQ(textured({}).GetTexture(), nullptr);
+  EXPECT_EQ(AttributesOf({AddTextureApplication({.definition = kNoIndex}), true}).GetTexture(),
+            nullptr);
   EXPECT_EQ(AttributesOf({AddMaterial({}), true}).GetTexture(), nullptr);
 }
 
