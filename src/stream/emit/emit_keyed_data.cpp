@@ -56,7 +56,7 @@ void EntityEmitter::AppendKeyedData(const PendingKeyedData& item) {
   const KeyedDataEntry& data = *item.entry;
   if (!model.sent.keyedData.Insert(data.key.id)) return;
   ++counts_.keyedData;
-  --statistics_.keyedDataLeft;
+  if (model.sent.idleWorkQueued) --statistics_.keyedDataLeft;  // not for a detached model
   const StreamKeyedDataHeader header{
       .streamIndex = model.streamIndex, .key = data.key, .size = data.size};
   if (!AppendWithPayload(keyedDataBatch_, BytesOf(header), model.Impl().Files().data, data.offset,

@@ -38,7 +38,7 @@ InstanceMeshReader::Result InstanceMeshReader::Load(const InstanceStreamEntry& e
   blob_.clear();
   const bool read = !HasUsableLevel(mesh) ||
                     ReadStreamBlob(mesh.levels, model.Files().streamMeshReader, scratch_, blob_);
-  model.Files().Close();
+  entry.placement->model->CloseFiles();
   loadResult_ = !read                           ? Result::Unreadable
                 : ParseMeshBlob(blob_, loaded_) ? Result::Read
                                                 : Result::Unparsable;

@@ -17,8 +17,11 @@ class BoundsAccumulator {
     if (entry.excluded || (entry.hidden && !request_.includeHidden)) return;
     if (request_.onlyFlagged && entry.shownKinds == 0) return;
     const Box3f ofEntry = request_.exact ? ExactBox(entry) : entry.box;
-    if (!ofEntry.IsValid()) return;
-    box.Merge(ofEntry);
+    if (ofEntry.IsValid()) {
+      box.Merge(ofEntry);
+    } else if (request_.exact) {
+      return;
+    }
     sizeKiB += entry.instance->streamWeight;
   }
 

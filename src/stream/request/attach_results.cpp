@@ -151,7 +151,7 @@ void StreamStateImpl::QueueIdleWork(AttachKeyState& key, StreamedModel& model) {
   for (const auto [groupKey, group] : tables.groups) {
     idleWork_.groups.emplace_back(&model, groupKey);
   }
-  statistics_.keyedDataLeft += tables.keyedData.size();
+  statistics_.keyedDataLeft += tables.keyedData.size() - model.sent.keyedData.Size();
   for (const auto [dataKey, data] : tables.keyedData) {
     if (data.priority == kSentOnRequest) continue;
     auto& list = data.priority == kSentWhenIdle ? idleWork_.keyedData : key.keyedData;

@@ -22,6 +22,7 @@ GroupMembers ReadMembers(StreamedModel& model, GroupKey key) try {
   GroupEntry* group = model.Tables().groups.Find(key);
   if (group == nullptr) return {};
   ReadGroup(model.Impl(), *group);
+  model.CloseFiles();
 
   ByteReader in(AsBytes(std::span(group->words).subspan(1)));
   GroupMembers members;
