@@ -60,6 +60,7 @@ class Loan {
   template <typename T>
   T* Allocate(const T*& field, size_t count) {
     if (count == 0) return nullptr;
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): some arrays do hold pointers.
     T* const elements = static_cast<T*>(AllocateBytes(&field, count * sizeof(T)));
     field = elements;
     return elements;

@@ -73,11 +73,13 @@ Vec3d NormalAt(const Face& face, const Surface& surface, double s, double t) {
 void AppendGrid(const Face& face, const Surface& surface, uint32_t segments, TriangleMesh& mesh) {
   const uint32_t first = PointCount(mesh);
   const uint32_t row = segments + 1;
-  for (uint32_t i = 0; i < row * row; ++i) {
-    const double s = static_cast<double>(i % row) / segments;
-    const double t = static_cast<double>(i / row) / segments;
-    mesh.points.push_back(surface.PointAt(face.u.At(s), face.v.At(t)));
-    mesh.normals.push_back(NormalAt(face, surface, s, t));
+  for (uint32_t y = 0; y < row; ++y) {
+    for (uint32_t x = 0; x < row; ++x) {
+      const double s = static_cast<double>(x) / segments;
+      const double t = static_cast<double>(y) / segments;
+      mesh.points.push_back(surface.PointAt(face.u.At(s), face.v.At(t)));
+      mesh.normals.push_back(NormalAt(face, surface, s, t));
+    }
   }
 
   auto& triangles = mesh.faces.back().triangles;

@@ -75,6 +75,7 @@ BrepModel& AddPolyhedron(const std::vector<Vec3d>& corners,
                          const std::vector<std::vector<uint32_t>>& faces) {
   FaceMaker maker(corners);
   std::vector<Entity> made;
+  made.reserve(faces.size());
   for (const auto& face : faces) made.push_back(maker.AddFace(face));
   return AddBrepModel(std::move(made), maker.IsClosed());
 }
