@@ -5,6 +5,7 @@
 #include <functional>
 #include <unordered_map>
 
+#include "stream/preview/box_slots.h"
 #include "stream/scene/scene.h"
 
 namespace ZR::Store {
@@ -22,7 +23,7 @@ constexpr double kLargestShareOfMembers = 0.1;
 constexpr float kCoverageShare = 0.25f;
 
 bool Holds(const Box3f& outer, const Box3f& inner) {
-  return Min(outer.min, inner.min) == outer.min && Max(outer.max, inner.max) == outer.max;
+  return inner.IsValid() && Intersection(outer, inner) == inner;
 }
 
 // Keeps the clustering local.
@@ -52,29 +53,59 @@ struct OctreeNode {
   std::vector<OctreeNode> children{};
 };
 
-// Trees of entries whose spheres overlap, each under its largest.
+bool AreNested(const BoundingSphere& a, const BoundingSphere& b) {
+  const float difference = a.radius - b.radius;
+  return difference * difference >= LengthSquared(a.centre - b.centre);
+}
+
+bool BelongTogether(const BoundingSphere& a, const BoundingSphere& b) {
+  const float squaredDistance = LengthSquared(a.centre - b.centre);
+  const float sum = a.radius + b.radius;
+  if (!(sum * sum >= squaredDistance)) return false;
+  const float overlap =
+      std::abs(sum - std::sqrt(squaredDistance)) * 0.5f / std::min(a.radius, b.radius);
+  return AreNested(a, b) || overlap > kClusteredAtShareOfDiameter;
+}
+
+// Large enough that the boxes touch wherever rounding lets two spheres do so.
+Box3f BoxAround(const BoundingSphere& sphere) {
+  constexpr float kMargin = 1.001f;
+  const Vec3f half = Vec3f{1, 1, 1} * (sphere.radius * kMargin);
+  return {sphere.centre - half, sphere.centre + half};
+}
+
+// Trees of entries whose spheres overlap. Each entry joins the first root that it belongs with.
 class Clusters {
  public:
-  void Add(Entry entry) {
-    const BoundingSphere& sphere = entry->bounds.sphere;
-    for (Entry& root : roots_) {
-      const BoundingSphere& other = root->bounds.sphere;
-      const float squaredDistance = LengthSquared(other.centre - sphere.centre);
-      const float sum = other.radius + sphere.radius, difference = other.radius - sphere.radius;
-      if (!(sum * sum >= squaredDistance)) continue;
-      const bool nested = difference * difference >= squaredDistance;
-      const float overlap =
-          std::abs(sum - std::sqrt(squaredDistance)) * 0.5f / std::min(other.radius, sphere.radius);
-      if (!nested && !(overlap > kClusteredAtShareOfDiameter)) continue;
-
-      if (nested && sphere.radius >= other.radius) std::swap(root, entry);
-      children_[root].push_back(entry);
-      return;
-    }
-    roots_.push_back(entry);
+  explicit Clusters(std::span<const Entry> entries) : roots_(entries.size()) {
+    std::vector<Vec3f> centres;
+    for (const Entry entry : entries) centres.push_back(entry->bounds.sphere.centre);
+    BoxSlots reach(centres);
+    for (size_t index = 0; index < entries.size(); ++index) Add(entries[index], index, reach);
   }
 
-  std::span<const Entry> Roots() const { return roots_; }
+  void AppendCells(std::vector<PreviewCell>& cells) const {
+    for (const Entry root : roots_) {
+      if (root != nullptr) cells.push_back(MakeCell(root));
+    }
+  }
+
+ private:
+  void Add(Entry entry, size_t ownSlot, BoxSlots& reach) {
+    const BoundingSphere& sphere = entry->bounds.sphere;
+    const Box3f box = BoxAround(sphere);
+    const auto belongsWith = [&](size_t slot) {
+      return BelongTogether(roots_[slot]->bounds.sphere, sphere);
+    };
+    const size_t slot = reach.FindFirst(box, belongsWith).value_or(ownSlot);
+    Entry& root = roots_[slot];
+    if (root == nullptr ||
+        (sphere.radius >= root->bounds.sphere.radius && AreNested(root->bounds.sphere, sphere))) {
+      std::swap(root, entry);
+      reach.Grow(slot, box);
+    }
+    if (entry != nullptr) children_[root].push_back(entry);
+  }
 
   PreviewCell MakeCell(Entry root) const {
     PreviewCell cell;
@@ -89,14 +120,9 @@ class Clusters {
     return cell;
   }
 
- private:
-  std::vector<Entry> roots_;
+  std::vector<Entry> roots_;  // In the slot of the entry that began the cluster; null in the others.
   std::unordered_map<Entry, std::vector<Entry>> children_;
 };
-
-Box3f Intersection(const Box3f& a, const Box3f& b) {
-  return {Max(a.min, b.min), Min(a.max, b.max)};
-}
 
 // `shared` is the part of `box` that lies in another. It may be flat only where the box is.
 bool IsMostOf(const Box3f& shared, const Box3f& box) {
@@ -107,29 +133,34 @@ bool IsMostOf(const Box3f& shared, const Box3f& box) {
   return BoxVolume(shared) >= BoxVolume(box) * kMergedAtShareOfVolume;
 }
 
-void InsertWithMerging(PreviewCell cell, size_t memberLimit, std::vector<PreviewCell>& cells) {
-  if (!cell.box.IsValid()) return;
-  if (cell.members.size() < memberLimit) {
-    const auto first = std::ranges::find_if(cells, [&](const PreviewCell& other) {
-      return Intersection(other.box, cell.box).IsValid();
-    });
-    if (first != cells.end() && IsMostOf(Intersection(first->box, cell.box), cell.box)) {
-      first->members.insert(first->members.end(), cell.members.begin(), cell.members.end());
-      first->box.Merge(cell.box);
-      return;
+// A cell with fewer members than the limit goes into the first earlier cell that it touches, if
+// that holds most of it.
+void MergeIntoEarlierCells(std::vector<PreviewCell>& cells, size_t memberLimit) {
+  std::vector<Vec3f> centres;
+  for (const PreviewCell& cell : cells) centres.push_back(cell.box.Centre());
+  BoxSlots kept(centres);
+  for (size_t index = 0; index < cells.size(); ++index) {
+    PreviewCell& cell = cells[index];
+    const std::optional<size_t> first =
+        cell.members.size() < memberLimit ? kept.FindFirst(cell.box) : std::nullopt;
+    if (!first || !IsMostOf(Intersection(cells[*first].box, cell.box), cell.box)) {
+      kept.Grow(index, cell.box);
+      continue;
     }
+    PreviewCell& taker = cells[*first];
+    taker.members.insert(taker.members.end(), cell.members.begin(), cell.members.end());
+    taker.box.Merge(cell.box);
+    kept.Grow(*first, cell.box);
+    cell = {};
   }
-  cells.push_back(std::move(cell));
+  std::erase_if(cells, [](const PreviewCell& cell) { return !cell.box.IsValid(); });
 }
 
-void CollectCells(OctreeNode& node, size_t memberLimit, std::vector<PreviewCell>& cells) {
+void CollectCells(OctreeNode& node, std::vector<PreviewCell>& cells) {
   std::ranges::stable_sort(node.entries, std::greater(),
                            [](Entry entry) { return entry->bounds.squaredDiagonal; });
-  Clusters clusters;
-  for (const Entry entry : node.entries) clusters.Add(entry);
-  for (const Entry root : clusters.Roots())
-    InsertWithMerging(clusters.MakeCell(root), memberLimit, cells);
-  for (OctreeNode& child : node.children) CollectCells(child, memberLimit, cells);
+  Clusters(node.entries).AppendCells(cells);
+  for (OctreeNode& child : node.children) CollectCells(child, cells);
 }
 
 void DropTinyCells(std::vector<PreviewCell>& cells) {
@@ -161,13 +192,14 @@ std::vector<PreviewCell> ClusterIntoCells(std::span<InstanceStreamEntry* const> 
   OctreeNode root = {sceneBox};
   for (const Entry entry : entries) root.Insert(entry);
 
-  // Merging looks only at the cells that came before, so it is done once in each direction.
+  std::vector<PreviewCell> cells;
+  CollectCells(root, cells);
+
   const auto memberLimit =
       static_cast<size_t>(static_cast<double>(entries.size()) * kMergeableShareOfEntries);
-  std::vector<PreviewCell> forward, cells;
-  CollectCells(root, memberLimit, forward);
-  for (auto cell = forward.rbegin(); cell != forward.rend(); ++cell)
-    InsertWithMerging(std::move(*cell), memberLimit, cells);
+  MergeIntoEarlierCells(cells, memberLimit);
+  std::ranges::reverse(cells);
+  MergeIntoEarlierCells(cells, memberLimit);
 
   DropTinyCells(cells);
   for (PreviewCell& cell : cells) cell.coverage = CoverageOf(cell);
