@@ -175,7 +175,7 @@ class StreamStateImpl {
   bool StreamWaitingImages(uint64_t budget);
 
   // --- request/by_id.cpp ---
-  std::span<const IdPair> ListOf(const StreamRequest& request, bool ofIncludes = false) const;
+  const std::vector<IdPair>* ListOf(const StreamRequest& request) const;
   StreamedModel* FindModelOrReport(uint32_t streamIndex);
   void StreamById(const StreamRequest& request);
   template <typename Key>

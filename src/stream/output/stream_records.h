@@ -178,8 +178,8 @@ static_assert(sizeof(PreviewsHeader) == 12);
 
 enum class QueryStatus : uint32_t {
   Answered = 0,
-  NoContext = 1
-};  // The second also when cancelled.
+  NoContext = 1,  // Also of a query that was cancelled.
+};
 
 // Then the stream include key and the instance key of each hit.
 struct QueryHitsHeader {

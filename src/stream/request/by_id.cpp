@@ -16,16 +16,21 @@ std::vector<IdPair> GroupPairsByFirst(std::vector<IdPair> pairs) {
   return pairs;
 }
 
+bool TakesIncludes(RequestKind kind) {
+  return kind == RequestKind::InstanceGroupIncsWithMeshData ||
+         kind == RequestKind::InstanceGroupIncsWithoutMeshData;
+}
+
 }  // namespace
 
-// The list that a request should have come with. One that is missing is logged, and is empty.
-std::span<const IdPair> StreamStateImpl::ListOf(const StreamRequest& request,
-                                                bool ofIncludes) const {
-  const std::optional<std::vector<IdPair>>& list = ofIncludes ? request.incs : request.ids;
-  if (list) return *list;
+// The list that a request should have come with. Null, and logged, when it has not.
+const std::vector<IdPair>* StreamStateImpl::ListOf(const StreamRequest& request) const {
+  const bool takesIncludes = TakesIncludes(request.kind);
+  const std::optional<std::vector<IdPair>>& list = takesIncludes ? request.incs : request.ids;
+  if (list) return &*list;
   Report(sink_, "Requested {} but did not provide {}", RequestKindName(request.kind),
-         ofIncludes ? "incs_ptr" : "ids_ptr");
-  return {};
+         takesIncludes ? "incs_ptr" : "ids_ptr");
+  return nullptr;
 }
 
 // Null, and reported in the stream, for a free index.
@@ -45,7 +50,9 @@ void StreamStateImpl::StreamEach(std::span<const IdPair> ids,
 }
 
 void StreamStateImpl::StreamById(const StreamRequest& request) {
-  const std::span<const IdPair> ids = ListOf(request);
+  const std::vector<IdPair>* list = ListOf(request);
+  if (list == nullptr) return;
+  const std::span<const IdPair> ids = *list;
   switch (request.kind) {
     case RequestKind::MeshIds: return StreamMeshesById(ids);
     case RequestKind::ImageIds: return StreamImagesById(ids, request.previewsOnly);
@@ -127,18 +134,16 @@ void StreamStateImpl::StreamKeyedDataById(std::span<const IdPair> ids) {
 
 void StreamStateImpl::StreamInstancesById(const StreamRequest& request) {
   using enum RequestKind;
-  const bool ofGroups = request.kind == InstanceGroupIncsWithMeshData ||
-                        request.kind == InstanceGroupIncsWithoutMeshData;
+  const std::vector<IdPair>* list = ListOf(request);
+  if (list == nullptr) return;
   const bool withMeshData =
       request.kind == InstanceIdsWithMeshData || request.kind == InstanceGroupIncsWithMeshData;
-  const std::span<const IdPair> list = ListOf(request, ofGroups);
-  if (!(ofGroups ? request.incs : request.ids)) return;
+  const std::vector<InstanceStreamEntry*> entries = FindEntries(
+      TakesIncludes(request.kind)
+          ? ExpandInstanceGroupIncludes(models_, scene_, *list, request.followSubGroups)
+          : *list,
+      withMeshData);
 
-  const std::vector<InstanceStreamEntry*> entries =
-      ofGroups
-          ? FindEntries(ExpandInstanceGroupIncludes(models_, scene_, list, request.followSubGroups),
-                        withMeshData)
-          : FindEntries(list, withMeshData);
   InstanceQueue queue;
   UpdateView(entries, queue, /*addBoost=*/true);
   PreviewNextInstances(queue, /*rebuild=*/true);

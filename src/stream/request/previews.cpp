@@ -14,7 +14,6 @@ void StreamStateImpl::SetUpPreviews(bool requeue) {
   const bool keepModelPreviews = std::exchange(pending_.keepModelPreviews, false);
   if (!settings_.HasAny(kStreamModelBoundingPreviews | kStreamInstanceBoundingPreviews |
                         kStreamEjectedBoundingPreviews)) {
-    if (previews_) previews_->models.Clear();
     DropPreviews();
     return;
   }
@@ -35,10 +34,11 @@ void StreamStateImpl::SetUpPreviews(bool requeue) {
   }
 }
 
-// The model previews stay with the viewer: after a detach or a reset new ones follow anyway.
+// While their flag is set the model previews stay with the viewer, since new ones follow.
 void StreamStateImpl::DropPreviews() {
   if (!previews_) return;
   const ScopeExit drop([this] { previews_.reset(); });
+  if (!settings_.HasAny(kStreamModelBoundingPreviews)) previews_->models.Clear();
   previews_->instances.Clear();
   previews_->ejected.Clear();
   SyncPreviews();

@@ -340,6 +340,24 @@ TEST_F(QueryTest, HandlesAreConsumedReleasedAndCancelled) {
   EXPECT_THAT(answers(), ElementsAre(ElementsAre('5', 0, 6, 1)));
 }
 
+TEST_F(QueryTest, AMeshOfManyChunksIsMeasuredAndPickedOnlyOnceItIsWanted) {
+  const InstanceKey key = Place(model.InsertMesh(TestMesh::Grid(260)));
+  Start(StreamControlFlags::kSynchronous | StreamControlFlags::kStreamInstancesOnDemand);
+  Ask(RequestKind::Nothing);
+  const InstanceEntry& instance = *Tables().instances.Find(key);
+  ASSERT_GT(Tables().FindMesh(instance.mesh)->levels.size(), 1u);
+  EXPECT_EQ(Bounds({.exact = true}), instance.box);
+  EXPECT_EQ(viewer.reader.RecordsOf('b').back().Word(7), instance.streamWeight);
+
+  const PickQuery pick =
+      PickAt(instance.box.max.x - 0.25, instance.box.max.y - 0.5, kAllKinds | kOnlyWanted);
+  state->QueuePickQuery(pick);
+  EXPECT_THAT(Hits(), IsEmpty());
+  state->SetInstancesWanted(true);
+  state->QueuePickQuery(pick);
+  EXPECT_THAT(Hits(), ElementsAre(NameOf(key)));
+}
+
 TEST_F(QueryTest, AMeshThatCannotBeReadDoesNotCountAndIsLogged) {
   Place(model.InsertMesh(TestMesh::Triangle()));
   StartAndAttach();

@@ -236,6 +236,23 @@ TEST_F(CameraTest, PreviewsReturnForEjectedMeshesAndGoWithTheirFlag) {
   EXPECT_THAT(depths(), IsEmpty());
 }
 
+TEST_F(CameraTest, TheNearestInstancesArePreviewedAndNoBoxOutlivesItsFlag) {
+  const MeshKey grid = model.InsertMesh(TestMesh::Grid(3));
+  for (int i = 0; i < 200; ++i) Place(grid, {0, 0, -10.0 - i});
+  Start(kSynchronous | kStreamModelBoundingPreviews | kStreamInstanceBoundingPreviews);
+  Ask({.kind = RequestKind::Digest, .camera = kAhead});
+  const std::vector<Streamed::Bounds> next = Picture().previews.at(kInstancePreviews);
+  ASSERT_EQ(next.size(), 128u);
+  EXPECT_NEAR(next.front().min[2] - next.back().min[2], 127, 0.01);
+  EXPECT_FALSE(Picture().previews.at(kModelPreviews).empty());
+
+  state->SetControlFlags(kSynchronous);
+  state->RequestDetach(kFirstPlacement, 1);
+  Ask(RequestKind::Nothing);
+  EXPECT_THAT(Picture().previews.at(kInstancePreviews), IsEmpty());
+  EXPECT_THAT(Picture().previews.at(kModelPreviews), IsEmpty());
+}
+
 TEST_F(CameraTest, ModelPreviewsOfALargeSceneHoldEveryWantedInstance) {
   const MeshKey grid = model.InsertMesh(TestMesh::Grid(3));
   constexpr int kSide = 17;
