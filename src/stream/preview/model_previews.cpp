@@ -120,7 +120,8 @@ class Clusters {
     return cell;
   }
 
-  std::vector<Entry> roots_;  // In the slot of the entry that began the cluster; null in the others.
+  std::vector<Entry>
+      roots_;  // In the slot of the entry that began the cluster; null in the others.
   std::unordered_map<Entry, std::vector<Entry>> children_;
 };
 

@@ -18,8 +18,8 @@
 namespace ZR::Store {
 
 // The selection queries of a stream: those that wait for the next request, and the candidates that
-// the answered ones have left under their handles. Those point into the scene, so CancelQueries has to run
-// before any more are served once a placement has gone.
+// the answered ones have left under their handles. Those point into the scene, so CancelQueries has
+// to run before any more are served once a placement has gone.
 class Queries {
  public:
   // All of these are borrowed.

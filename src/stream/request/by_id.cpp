@@ -138,11 +138,11 @@ void StreamStateImpl::StreamInstancesById(const StreamRequest& request) {
   if (list == nullptr) return;
   const bool withMeshData =
       request.kind == InstanceIdsWithMeshData || request.kind == InstanceGroupIncsWithMeshData;
-  const std::vector<InstanceStreamEntry*> entries = FindEntries(
-      TakesIncludes(request.kind)
-          ? ExpandInstanceGroupIncludes(models_, scene_, *list, request.followSubGroups)
-          : *list,
-      withMeshData);
+  const std::vector<InstanceStreamEntry*> entries =
+      FindEntries(TakesIncludes(request.kind)
+                      ? ExpandInstanceGroupIncludes(models_, scene_, *list, request.followSubGroups)
+                      : *list,
+                  withMeshData);
 
   InstanceQueue queue;
   UpdateView(entries, queue, /*addBoost=*/true);
