@@ -79,6 +79,7 @@ class Clusters {
  public:
   explicit Clusters(std::span<const Entry> entries) : roots_(entries.size()) {
     std::vector<Vec3f> centres;
+    centres.reserve(entries.size());
     for (const Entry entry : entries) centres.push_back(entry->bounds.sphere.centre);
     BoxSlots reach(centres);
     for (size_t index = 0; index < entries.size(); ++index) Add(entries[index], index, reach);
@@ -120,8 +121,8 @@ class Clusters {
     return cell;
   }
 
-  std::vector<Entry>
-      roots_;  // In the slot of the entry that began the cluster; null in the others.
+  // In the slot of the entry that began the cluster; null in the others.
+  std::vector<Entry> roots_;
   std::unordered_map<Entry, std::vector<Entry>> children_;
 };
 
@@ -138,6 +139,7 @@ bool IsMostOf(const Box3f& shared, const Box3f& box) {
 // that holds most of it.
 void MergeIntoEarlierCells(std::vector<PreviewCell>& cells, size_t memberLimit) {
   std::vector<Vec3f> centres;
+  centres.reserve(cells.size());
   for (const PreviewCell& cell : cells) centres.push_back(cell.box.Centre());
   BoxSlots kept(centres);
   for (size_t index = 0; index < cells.size(); ++index) {
