@@ -53,6 +53,7 @@ class MarkupDecoder {
       : markup_(markup), modeArgument_(modeArgument), scale_(scale), blocks_(blocks) {}
 
   bool Run(std::span<const double> pool) {
+    doublesLeftForFills_ = pool.size();
     for (std::span<const uint32_t> codes = markup_.Codes(); codes.size() >= kFixedWords;) {
       Instruction instruction{.header = codes[0],
                               .argumentCount = codes[0] & MarkupCode::kExtraWordsMask,
@@ -149,7 +150,8 @@ class MarkupDecoder {
 
     std::span<const double> rest = in.doubles;
     for (size_t pointCount : in.arguments.first(in.argumentCount).subspan(parameterCount)) {
-      if (3 * pointCount > rest.size()) return false;
+      if (3 * pointCount > std::min(rest.size(), doublesLeftForFills_)) return false;
+      doublesLeftForFills_ -= 3 * pointCount;
       fill.loops.push_back(ToPoints(rest.first(3 * pointCount)));
       rest = rest.subspan(3 * pointCount);
     }
@@ -273,6 +275,10 @@ class MarkupDecoder {
   FontKeyData font_;
   uint32_t textAttributes_ = 0;
   Vec3d lastColour_;  // Stands in for a colour that the host can't give.
+
+  // A fill's loops may take more doubles than it announces. Without this bound, a stream could have
+  // each of its fills copy the whole pool.
+  size_t doublesLeftForFills_ = 0;
 };
 
 // The two records of a markup tessellation, for a caller who minds whether they could be read.

@@ -8,8 +8,9 @@ namespace ZR {
 // Runs through the code stream of a markup tessellation and appends its blocks, always at least
 // one. In frame-draw mode polylines and matrices are multiplied by `scale`.
 //
-// Fails at the first instruction that needs a word or a number that is not there. The blocks made
-// up to then stay, and hold nothing of that instruction.
+// Fails at the first instruction that needs a word or a number that is not there, or when the
+// fills together have more coordinates than the pool. The blocks made up to then stay, and hold
+// nothing of that instruction.
 Status DecodeMarkupTessellation(const TessBaseData& base, const TessMarkupData& markup,
                                 bool modeArgument, MarkupTessBlockList& blocks, double scale);
 

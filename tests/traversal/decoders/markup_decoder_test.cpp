@@ -144,6 +144,12 @@ TEST_F(MarkupDecoderTest, StopsAtAnInstructionThatRunsPastItsArrays) {
   }
 }
 
+TEST_F(MarkupDecoderTest, FillsCannotCopyThePoolOverAndOver) {
+  const uint32_t fill = Op(MarkupOp::Fill, 4);
+  EXPECT_EQ(Decode({fill, 0, 1, 1, 1, 6, fill, 0, 2, 2, 2, 6}), Status::Error);
+  EXPECT_EQ(Describe(blocks), "[fill 1 1 1, loop 0 3 6 9 12 15]");
+}
+
 TEST_F(MarkupDecoderTest, KeepsAStackOfMatrices) {
   const Matrix4 shifted = Matrix4::FromAxes({1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 2, 3});
   const Matrix4 doubled = Matrix4::FromAxes({2, 0, 0}, {0, 2, 0}, {0, 0, 2});
