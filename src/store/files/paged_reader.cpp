@@ -9,8 +9,7 @@
 namespace ZR::Store {
 
 bool PagedReader::Ensure(uint64_t offset, uint64_t length) {
-  if (!Contains(offset, length)) RefreshFileSize();
-  if (!Contains(offset, length)) return false;
+  if (!FileHolds(offset, length)) return false;
   if (length == 0) return true;
 
   ++clock_;
@@ -37,6 +36,16 @@ void PagedReader::Copy(uint64_t offset, uint64_t length, void* destination) cons
   }
 }
 
+bool PagedReader::Read(uint64_t offset, uint64_t length, Bytes& bytes) {
+  constexpr uint64_t kLongRange = kPageSize / 16;
+  if (!FileHolds(offset, length)) return false;
+  bytes.resize(length);
+  if (length >= kLongRange) return ReadFile(offset, length, bytes.data());
+  if (!Ensure(offset, length)) return false;
+  Copy(offset, length, bytes.data());
+  return true;
+}
+
 void PagedReader::Clear() noexcept {
   if (residentCount_ == 0) return;
   for (Page& page : pages_) Release(page);
@@ -44,6 +53,17 @@ void PagedReader::Clear() noexcept {
 
 bool PagedReader::Contains(uint64_t offset, uint64_t length) const {
   return offset <= fileSize_ && length <= fileSize_ - offset;
+}
+
+bool PagedReader::FileHolds(uint64_t offset, uint64_t length) {
+  if (!Contains(offset, length)) RefreshFileSize();
+  return Contains(offset, length);
+}
+
+bool PagedReader::ReadFile(uint64_t offset, size_t length, uint8_t* destination) {
+  File& file = GetFile();
+  return file.Seek(static_cast<int64_t>(offset), SeekOrigin::Begin) >= 0 &&
+         file.Read(destination, length) == length;
 }
 
 void PagedReader::RefreshFileSize() {
@@ -63,10 +83,7 @@ bool PagedReader::Load(size_t index) {
   const uint64_t start = index * kPageSize;
   const size_t size = std::min(kPageSize, fileSize_ - start);
   auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
-
-  File& file = GetFile();
-  if (file.Seek(static_cast<int64_t>(start), SeekOrigin::Begin) < 0) return false;
-  if (file.Read(bytes.get(), size) != size) return false;
+  if (!ReadFile(start, size, bytes.get())) return false;
   pages_[index].bytes = std::move(bytes);
   ++residentCount_;
   return true;

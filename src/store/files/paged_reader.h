@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "base/bytes.h"
+
 namespace ZR::Store {
 
 class File;
@@ -30,6 +32,10 @@ class PagedReader {
   // Copies bytes of the range that the last Ensure made resident.
   void Copy(uint64_t offset, uint64_t length, void* destination) const;
 
+  // Replaces `bytes` by a range, and fails as Ensure does. A long range gains nothing from the
+  // pages and is read past them.
+  [[nodiscard]] bool Read(uint64_t offset, uint64_t length, Bytes& bytes);
+
   // Frees every page.
   void Clear() noexcept;
 
@@ -45,6 +51,8 @@ class PagedReader {
   virtual File& GetFile() = 0;
 
   bool Contains(uint64_t offset, uint64_t length) const;
+  bool FileHolds(uint64_t offset, uint64_t length);
+  bool ReadFile(uint64_t offset, size_t length, uint8_t* destination);
   void RefreshFileSize();
   bool Load(size_t index);
   void Release(Page& page) noexcept;

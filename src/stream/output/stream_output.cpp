@@ -61,16 +61,13 @@ ByteWriter& StreamOutput::RecordsOf(uint32_t streamIndex) {
 
 bool StreamOutput::AppendBlob(uint32_t streamIndex, PagedReader& file, uint64_t offset,
                               uint32_t size) {
-  uint32_t code = 0;
-  if (size < sizeof(code) || !file.Ensure(offset, size)) return false;
-  file.Copy(offset, sizeof(code), &code);
+  if (size < sizeof(uint32_t) || !file.Read(offset, size, blob_)) return false;
   RecordsOf(streamIndex);
 
   // A 'Z' blob takes a chunk of its own, so that the flush does not compress it again.
-  const bool compressed = code == kCompressedBlockCode;
+  const bool compressed = ByteReader(blob_).Read<uint32_t>() == kCompressedBlockCode;
   if (compressed) Flush();
-  buffer_.AppendFill(size);
-  file.Copy(offset, size, buffer_.MutableView().last(size).data());
+  buffer_.AppendBytes(blob_);
   if (compressed) Flush();
   return true;
 }

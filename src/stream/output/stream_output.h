@@ -65,6 +65,7 @@ class StreamOutput {
 
   ByteWriter buffer_;  // Begins with the header reserve.
   ByteWriter compressed_;
+  Bytes blob_;  // The one being copied.
   uint32_t currentModel_ = kNoStreamIndex;
   uint32_t lastWriteMilliseconds_ = 0;
 };

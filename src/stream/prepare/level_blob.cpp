@@ -11,9 +11,7 @@ namespace {
 
 bool AppendLevel(const MeshBlobEntry& level, PagedReader& reader, Bytes& scratch, Bytes& out) {
   if (!level.IsUsable() || level.size < sizeof(LevelBlobCode)) return false;
-  if (!reader.Ensure(level.offset, level.size)) return false;
-  scratch.resize(level.size);
-  reader.Copy(level.offset, level.size, scratch.data());
+  if (!reader.Read(level.offset, level.size, scratch)) return false;
 
   const auto code = ByteReader(scratch).Read<uint32_t>();
   if (code == kCompressedBlockCode) return DecompressBlockRecord(scratch, out);

@@ -40,6 +40,20 @@ class PagedReaderTest : public testing::Test, public PagedReader {
   FileHandle file_ = disk.NewFile(folder / "blobs");
 };
 
+TEST_F(PagedReaderTest, OnlyShortRangesTakeUpPages) {
+  const Bytes contents = Noise(2 * kMiB);
+  Write(contents);
+  Bytes bytes;
+  ASSERT_TRUE(Read(7, kMiB, bytes));
+  EXPECT_TRUE(std::ranges::equal(bytes, ByteSpan(contents).subspan(7, kMiB)));
+  EXPECT_FALSE(Read(kMiB + 1, kMiB, bytes));
+  EXPECT_EQ(ResidentPageCount(), 0u);
+
+  ASSERT_TRUE(Read(9, 100, bytes));
+  EXPECT_TRUE(std::ranges::equal(bytes, ByteSpan(contents).subspan(9, 100)));
+  EXPECT_EQ(ResidentPageCount(), 1u);
+}
+
 TEST_F(PagedReaderTest, ReadsEachPageOnceUntilCleared) {
   const Bytes contents = Noise(5 * kMiB / 2);
   Write(contents);
