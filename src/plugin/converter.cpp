@@ -104,6 +104,9 @@ ConversionResult Converter::WriteStore(const std::string& temporaryFolder,
   Store::Model model = cache.CreateModel(temporaryFolder);
   model.IncludeModel(model);  // a stream shows a model only where something includes it
 
+  // An occurrence's node and, as a rule, one item under it.
+  if (idRecords != nullptr)
+    idRecords->reserve(size_t{2} * stats_.Count(VisitKind::ProductOccurrence));
   RunConversionPipeline({.modelFile = modelFile_,
                          .fileName = inputFileName_,
                          .fileFormat = fileFormat_,
