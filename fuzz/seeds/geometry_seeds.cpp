@@ -75,8 +75,10 @@ Seeds TriangulatorSeeds() {
   const std::vector<GridPoint> grid = {{0, 0}, {9, 0}, {9, 9}, {0, 9},
                                        {2, 2}, {6, 3}, {4, 7}, {9, 4}};
   std::vector<Vec3f> points;
-  for (const GridPoint point : grid)
+  points.reserve(grid.size());
+  for (const GridPoint point : grid) {
     points.push_back(Vec3d{1. * point.x, 1. * point.y, .5 * point.x}.As<float>());
+  }
 
   const std::vector<int8_t> convex = {4, 0, 1, 2, 3};
   const std::vector<int8_t> bowTie = {4, 0, 2, 1, 3};

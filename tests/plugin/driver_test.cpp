@@ -25,7 +25,10 @@ Bytes DecodeBase64(std::string_view text) {
   size_t bits = 0, bitCount = 0;
   for (const char c : text.substr(0, text.find('='))) {
     bits = bits << 6 | kAlphabet.find(c);
-    if ((bitCount += 6) >= 8) bytes.push_back(static_cast<uint8_t>(bits >> (bitCount -= 8)));
+    bitCount += 6;
+    if (bitCount < 8) continue;
+    bitCount -= 8;
+    bytes.push_back(static_cast<uint8_t>(bits >> bitCount));
   }
   return bytes;
 }

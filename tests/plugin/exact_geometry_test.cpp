@@ -10,7 +10,6 @@ namespace {
 
 using namespace StandIn;
 using Streamed::Colour;
-using testing::Contains;
 using testing::Each;
 using testing::ElementsAre;
 using testing::Field;

@@ -14,10 +14,8 @@ namespace {
 
 using Streamed::Colour;
 using testing::Contains;
-using testing::Each;
 using testing::ElementsAre;
 using testing::IsSupersetOf;
-using testing::UnorderedElementsAre;
 
 using MainRoad = ConversionTest;
 

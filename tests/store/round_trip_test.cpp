@@ -136,7 +136,7 @@ class RoundTripTest : public ModelFixture {
   }
 
   std::string Pack(BundleLayout layout) {
-    const std::string path = folder / "packed.zrz";
+    std::string path = folder / "packed.zrz";
     CreateBundle(path, ListModelFiles(true, true), directory, layout, disk, &sink);
     return path;
   }

@@ -91,7 +91,7 @@ TEST_F(ByIdTest, EveryKindAnswersPresentIdsAbsentIdsAFreeIndexAndNoList) {
   for (const auto& [kind, key, present, absent, free, end] : cases) {
     SCOPED_TRACE(RequestKindName(kind));
     const bool takesIncs = kind >= InstanceGroupIncsWithMeshData;
-    const auto answer = [&](std::optional<std::vector<IdPair>> list) {
+    const auto answer = [&](const std::optional<std::vector<IdPair>>& list) {
       return Answer(takesIncs ? StreamRequest{.kind = kind, .incs = list}
                               : StreamRequest{.kind = kind, .ids = list});
     };
