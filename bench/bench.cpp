@@ -33,6 +33,7 @@ struct Scene {
 constexpr Scene kScenes[] = {
     {"terrain", "triangles", 4'000'000},
     {"assembly", "occurrences", 100'000},
+    {"subassemblies", "placed leaves", 100'000},
     {"styled", "items", 50'000},
 };
 

@@ -16,7 +16,7 @@ Arguments ParseArguments(int argc, char** argv) {
       ->check(CLI::IsMember(SceneNames()))
       ->capture_default_str();
   app.add_option("--size", arguments.size,
-                 "Triangles of terrain, leaves of assembly, items of styled")
+                 "Triangles of terrain, leaves of assembly and subassemblies, items of styled")
       ->check(CLI::Range(uint32_t{0}, UINT32_MAX).description(""));
   app.add_option("--format", arguments.format, "ZRS or HTML")->capture_default_str();
   app.add_option("--template", arguments.pageTemplate, "The template of an HTML page");

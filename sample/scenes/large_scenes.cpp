@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <random>
 
@@ -85,6 +86,74 @@ Entity AddTreeOver(std::vector<Entity> level) {
   return AddAssembly("assembly", std::move(level));
 }
 
+constexpr size_t kBoxPartCount = 100;
+
+// Parts of one B-rep box each, of sizes from 1 to 5 along each axis and colours of their own.
+std::vector<Entity> AddBoxParts(Noise& noise) {
+  std::vector<Entity> parts;
+  while (parts.size() < kBoxPartCount) {
+    BrepModel& box = AddBox({0, 0, 0}, Vec3d{1, 1, 1} + Vec3d{noise(), noise(), noise()} * 4.0);
+    const Vec3d colour = {noise(), noise(), noise()};
+    box.graphics = Graphics{.style = AddColourStyle(colour.x, colour.y, colour.z)};
+    parts.push_back(AddPart({box}));
+  }
+  return parts;
+}
+
+// Subassemblies of ten sons, ten distinct ones at each depth, shared through prototypes. One of
+// depth d places 10^d boxes: each of its sons is a use of one of depth d - 1, or of a part at depth
+// 1, and every use of it shares those sons.
+class SubassemblyKinds {
+ public:
+  static constexpr uint32_t kWidth = 10;
+  static constexpr size_t kKindsAtADepth = 10;
+
+  SubassemblyKinds(uint32_t deepest, Noise& noise) : noise_(noise) {
+    kinds_.push_back(AddBoxParts(noise));
+    for (uint32_t depth = 1; depth <= deepest; ++depth) {
+      std::vector<Entity>& ofDepth = kinds_.emplace_back();
+      for (size_t kind = 0; kind < kKindsAtADepth; ++kind) {
+        std::vector<Entity> sons;
+        for (uint32_t son = 0; son < kWidth; ++son) {
+          // Each part in one subassembly of depth 1, so that all of them are used.
+          sons.push_back(depth == 1 ? AddLeaf(kinds_[0][(kind * kWidth + son) % kBoxPartCount])
+                                    : AddUse(depth - 1));
+        }
+        ofDepth.push_back(
+            AddAssembly(fmt::format("subassembly {}.{}", depth, kind), std::move(sons)));
+      }
+    }
+  }
+
+  // A placed use of one of the subassemblies of that depth, or a placed part at depth 0.
+  Entity AddUse(uint32_t depth) {
+    const std::vector<Entity>& ofDepth = kinds_.at(depth);
+    const Entity kind =
+        ofDepth[static_cast<size_t>(noise_() * static_cast<double>(ofDepth.size()))];
+    if (depth == 0) return AddLeaf(kind);
+    Occurrence& use =
+        AddOccurrence(fmt::format("{}:{}", Get<Occurrence>(kind).name.View(), useCount_++), {},
+                      AddPlacementAt(depth));
+    use.prototype = kind;
+    return use;
+  }
+
+ private:
+  // Deeper subassemblies are placed farther apart, three times as far for each depth.
+  Entity AddPlacementAt(uint32_t depth) {
+    return AddRandomPlacement(10 * std::pow(3.0, depth), noise_);
+  }
+
+  Entity AddLeaf(Entity part) {
+    return AddOccurrence(fmt::format("box {}", leafCount_++), part, AddPlacementAt(0));
+  }
+
+  Noise& noise_;
+  std::vector<std::vector<Entity>> kinds_;  // parts at depth 0
+  uint32_t leafCount_ = 0;
+  uint32_t useCount_ = 0;
+};
+
 }  // namespace
 
 Entity BuildTerrain(uint32_t triangleCount) {
@@ -104,23 +173,35 @@ Entity BuildTerrain(uint32_t triangleCount) {
 }
 
 Entity BuildAssembly(uint32_t leafCount) {
-  constexpr size_t kPartCount = 100;
   constexpr double kRange = 1000;
   Noise noise;
-  std::vector<Entity> parts;
-  while (parts.size() < kPartCount) {
-    BrepModel& box = AddBox({0, 0, 0}, Vec3d{1, 1, 1} + Vec3d{noise(), noise(), noise()} * 4.0);
-    const Vec3d colour = {noise(), noise(), noise()};
-    box.graphics = Graphics{.style = AddColourStyle(colour.x, colour.y, colour.z)};
-    parts.push_back(AddPart({box}));
-  }
-
+  const std::vector<Entity> parts = AddBoxParts(noise);
   std::vector<Entity> leaves;
   for (uint32_t n = 0; n < leafCount; ++n) {
-    leaves.push_back(AddOccurrence(fmt::format("box {}", n), parts[n % kPartCount],
+    leaves.push_back(AddOccurrence(fmt::format("box {}", n), parts[n % kBoxPartCount],
                                    AddRandomPlacement(kRange, noise)));
   }
   return AddModelFile({AddTreeOver(std::move(leaves))});
+}
+
+Entity BuildSubassemblies(uint32_t leafCount) {
+  constexpr uint32_t kDeepest = 4;
+  uint32_t deepest = 0;
+  uint32_t leavesOfAUse = 1;
+  for (; deepest < kDeepest && leavesOfAUse * SubassemblyKinds::kWidth <= leafCount; ++deepest) {
+    leavesOfAUse *= SubassemblyKinds::kWidth;
+  }
+  Noise noise;
+  SubassemblyKinds kinds(deepest, noise);
+
+  // The deepest subassemblies as often as they fit, then one digit's worth of each shallower depth.
+  std::vector<Entity> uses;
+  for (uint32_t depth = deepest, left = leafCount;;
+       --depth, leavesOfAUse /= SubassemblyKinds::kWidth) {
+    for (; left >= leavesOfAUse; left -= leavesOfAUse) uses.push_back(kinds.AddUse(depth));
+    if (depth == 0) break;
+  }
+  return AddModelFile({AddAssembly("product", std::move(uses))});
 }
 
 Entity BuildStyled(uint32_t itemCount) {

@@ -19,6 +19,7 @@ constexpr Scene kScenes[] = {
     {"empty", [](uint32_t) { return BuildEmpty(); }},
     {"terrain", BuildTerrain, 200'000},
     {"assembly", BuildAssembly, 1'000},
+    {"subassemblies", BuildSubassemblies, 1'000},
     {"styled", BuildStyled, 1'000},
 };
 

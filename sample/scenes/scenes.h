@@ -26,6 +26,11 @@ Entity BuildTerrain(uint32_t triangleCount);
 // Occurrences of 100 distinct B-rep boxes, each named, moved and turned, in a tree ten wide.
 Entity BuildAssembly(uint32_t leafCount);
 
+// Exactly that many placed boxes of 100 distinct parts, reached through uses of shared
+// subassemblies ten wide that nest up to four deep. A root "product" holds as many uses of the
+// deepest ones as fit, then fewer than ten of each shallower depth, down to placed parts.
+Entity BuildSubassemblies(uint32_t leafCount);
+
 // One part of small items, each with its own colour and an entity reference from the root.
 Entity BuildStyled(uint32_t itemCount);
 

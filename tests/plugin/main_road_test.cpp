@@ -159,6 +159,65 @@ TEST_F(MainRoad, EveryLeafOfAnAssemblyHasItsOwnInstanceAndIdRecord) {
   EXPECT_EQ(leaves, 250u);
 }
 
+// Where the model puts the origin of each of its placed parts: brute force over the stand-in, with
+// the sons of an occurrence that has none taken from its prototypes.
+void CollectPartOrigins(Entity entity, const Matrix4& above, std::vector<Vec3d>& origins) {
+  const auto& occurrence = StandIn::Get<StandIn::Occurrence>(entity);
+  const Matrix4 placement = above * StandIn::MatrixOf(occurrence.location);
+  if (occurrence.part) origins.push_back(placement.GetTranslation());
+  const StandIn::Occurrence* withSons = StandIn::FindAlongPrototypes(
+      occurrence, [](const StandIn::Occurrence& link) { return !link.sons.empty(); });
+  if (withSons == nullptr) return;
+  for (const Entity son : withSons->sons) CollectPartOrigins(son, placement, origins);
+}
+
+TEST_F(MainRoad, EveryBoxReachedThroughSharedSubassembliesIsPlacedOnce) {
+  // One use of depth 3, two of depth 2, three of depth 1 and four parts, so that kinds of depths 1
+  // and 2 are used more than once.
+  constexpr size_t kLeaves = 1'234;
+  const Entity modelFile = Sample::BuildSubassemblies(kLeaves);
+  const Converted zrs = Convert(modelFile);
+  ASSERT_EQ(zrs.placed.size(), kLeaves);
+
+  std::vector<Vec3d> origins;
+  for (const Entity root : StandIn::Get<StandIn::ModelFile>(modelFile).occurrences) {
+    CollectPartOrigins(root, Matrix4{}, origins);
+  }
+  ASSERT_EQ(origins.size(), kLeaves);
+
+  // Each origin is a corner of a box of its own.
+  constexpr double kNear = 1e-3;
+  std::multimap<double, size_t> byX;  // of every corner, the instance
+  for (size_t n = 0; n < zrs.placed.size(); ++n) {
+    for (const auto& triangle : zrs.placed[n].triangles) {
+      for (const auto& corner : triangle) byX.emplace(corner[0], n);
+    }
+  }
+  std::set<size_t> matched;
+  for (const Vec3d origin : origins) {
+    const auto first = byX.lower_bound(origin.x - kNear), last = byX.upper_bound(origin.x + kNear);
+    const auto found = std::find_if(first, last, [&](const auto& corner) {
+      for (const auto& triangle : zrs.placed[corner.second].triangles) {
+        for (const auto& point : triangle) {
+          if (Length(LoadVec3(point.data()) - origin) < kNear) return true;
+        }
+      }
+      return false;
+    });
+    ASSERT_TRUE(found != last) << "nothing at " << origin;
+    matched.insert(found->second);
+  }
+  EXPECT_EQ(matched.size(), kLeaves);
+
+  std::multiset<uint32_t> referenced;
+  for (const TreeAssembly* node : zrs.tree.root.Flatten()) {
+    for (const TreeInstance& reference : node->references) referenced.insert(reference.instanceKey);
+  }
+  std::multiset<uint32_t> placed;
+  for (const auto& instance : zrs.placed) placed.insert(instance.key);
+  EXPECT_EQ(referenced, placed);
+}
+
 TEST_F(MainRoad, TerrainAndStyledItemsArriveComplete) {
   size_t triangles = 0;
   for (const auto& tile : Convert(Sample::BuildTerrain(20'500)).placed)
