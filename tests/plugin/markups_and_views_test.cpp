@@ -161,6 +161,35 @@ TEST_F(MarkupsAndViews, EachUseOfADrawingRefersToItsOwnFills) {
   }
 }
 
+TEST_F(MarkupsAndViews, APictureWithoutAUsableImageIsAnUntexturedQuad) {
+  const auto placed = [](const Picture& image, double x) -> Entity {
+    auto& picture = Add<DrawingPicture>();
+    picture.picture = AddPicture(image);
+    picture.position = {x, 1};
+    picture.extent = {3, 4};
+    return picture;
+  };
+  DrawingView& view = Add<DrawingView>("view");
+  view.blocks = {AddDrawingBlock({placed({.format = PictureFormat{7}, .bytes = {1}}, 0),
+                                  placed({.format = PictureFormat::Png}, 10)})};
+  DrawingSheet& sheet = Add<DrawingSheet>();
+  sheet.views = {view};
+  Part& part = AddPart({});
+  part.drawingModels = {AddDrawingModel({sheet})};
+
+  const Converted zrs = Convert(AddModelFile({AddOccurrence("a", part)}));
+  // The block comes first, then its pictures.
+  const std::vector<TreeInstance>& references = zrs.tree.root.Named("a").Named("view").references;
+  ASSERT_EQ(references.size(), 3u);
+  for (const auto& [quad, left] : {std::pair(references[1], 0.0), {references[2], 10.0}}) {
+    const Streamed::PlacedInstance& placed = zrs.Placed(quad.instanceKey);
+    EXPECT_THAT(placed, Spans({left, 1, 0}, {left + 3, 5, 0}));
+    const auto& material = zrs.MaterialOf<Streamed::TexturedMaterial>(placed);
+    EXPECT_THAT(material.textures[0], IsEmpty());
+    EXPECT_EQ(material.colours[0], (Colour{1, 1, 1, 1}));
+  }
+}
+
 TEST_F(MarkupsAndViews, APartsMarkupKeepsItsLayerWhenItsOccurrenceHasSons) {
   Markup& stroke = AddStroke("stroke");
   stroke.graphics = Graphics{.layer = 5};

@@ -25,10 +25,10 @@ Store::InstanceKey BuildPictureQuad(Store::Model& model, Store::ImageKey image,
                                     const PictureRectangle& rectangle,
                                     const std::array<float, 12>& matrix, bool visible) {
   const Store::MatrixKey placement = model.InsertMatrixFromFloats(matrix);
-  const Store::MaterialKey material = model.InsertTexturedMaterial({
-      .diffuseTextures = {{.image = image}},
-      .colours = MaterialDesc::PlainColour(kWhite).Colours(),
-  });
+  // Without an image the quad is left white, where the picture would be.
+  Store::TexturedMaterial textured{.colours = MaterialDesc::PlainColour(kWhite).Colours()};
+  if (image != Store::kNoImage) textured.diffuseTextures.push_back({.image = image});
+  const Store::MaterialKey material = model.InsertTexturedMaterial(textured);
   return model.InsertInstance({
       .mesh = InsertQuadMesh(model, rectangle),
       .matrix = placement,

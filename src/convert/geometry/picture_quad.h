@@ -15,6 +15,7 @@ struct PictureRectangle {
 };
 
 // Inserts two triangles that show `image`, and an instance of them placed by `matrix` (3x4 form).
+// With Store::kNoImage they show no texture.
 Store::InstanceKey BuildPictureQuad(Store::Model& model, Store::ImageKey image,
                                     const PictureRectangle& rectangle,
                                     const std::array<float, 12>& matrix, bool visible);

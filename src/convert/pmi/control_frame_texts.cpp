@@ -36,6 +36,9 @@ class RowTexts {
   void Flag(std::string_view title) { Text(title, "true"); }
   void Error(std::string_view title) { Text(title, "Error"); }
 
+  // A pair that stands for the whole row, as the pairs for rows of no kind do.
+  void Whole(std::string_view title, std::string_view text) { AddPair(list_, title, text); }
+
  private:
   PmiTextList& list_;
   std::string prefix_;
@@ -161,7 +164,7 @@ void DraftingRowPairs(Entity entity, RowTexts& row) {
                                             "Tertiary Datum", "Datum"};
 
   const HostRecord<DraftingRowData> record(entity);
-  if (!record) return row.Text("Details", "No semantic content");
+  if (!record) return row.Whole("Details", "No semantic content");
 
   row.Number(kCharacteristic, record->characteristic);
   const std::span<const char* const> boxes = record->Boxes();

@@ -247,7 +247,7 @@ TEST_F(MarkupMeshTest, RecordsTheFillsAndPicturesOfADrawing) {
               ElementsAre(testing::FieldsAre(Store::ImageKey{1}, 1, 2, 3, 4, true, false, true)));
 }
 
-TEST_F(MarkupMeshTest, APictureThatCannotBeStoredIsLeftOut) {
+TEST_F(MarkupMeshTest, APictureThatCannotBeStoredKeepsItsPlaceWithoutAnImage) {
   const auto placed = [](const Picture& image) -> Entity {
     auto& picture = Add<DrawingPicture>();
     picture.picture = AddPicture(image);
@@ -256,8 +256,9 @@ TEST_F(MarkupMeshTest, APictureThatCannotBeStoredIsLeftOut) {
   const Entity block = AddDrawingBlock({placed({.format = PictureFormat{7}, .bytes = {1}}),
                                         placed({.format = PictureFormat::Png}),
                                         placed({.width = 1, .height = 1, .bytes = {1, 2, 3}})});
+  const auto image = [](Store::ImageKey key) { return testing::Field(&PictureRecord::image, key); };
   EXPECT_THAT(ConvertPart(PartWithViews({block})).at(0).pictures,
-              ElementsAre(testing::Field(&PictureRecord::image, Store::ImageKey{1})));
+              ElementsAre(image(Store::kNoImage), image(Store::kNoImage), image({1})));
 }
 
 TEST_F(MarkupMeshTest, AnOperatorsOwnTessellationIsNoPartOfTheGroupAfterIt) {

@@ -247,8 +247,12 @@ TEST_F(MarkupTexts, DraftingRow) {
                                            {"Tertiary Datum", "C"},
                                            {"Datum", "D"},
                                            {"Datum", "E"}}));
+  // A row that can't be read is told of as a whole, without the prefix of its pairs.
   FailFunction("KVXMDFCFDraftingRowGet");
-  EXPECT_EQ(DescribeRow(row), (PmiTextList{{"Details", "No semantic content"}}));
+  EXPECT_EQ(Describe(AddGdt("", {AddControlFrame({row})})),
+            (PmiTextList{{"Markup Type", "GD&T"},
+                         {"Tolerance Unit", "inch"},
+                         {"Details", "No semantic content"}}));
 }
 
 TEST_F(MarkupTexts, ARingOfCombinedDatumsGivesEachOnce) {

@@ -104,9 +104,7 @@ Status CollectPictures(std::span<const Entity> entities, MaterialResolver& mater
       result = picture.Status();
       continue;
     }
-    const Store::ImageKey image = materials.GetImageKey(*picture);
-    if (image == Store::kNoImage) continue;
-    pictures.push_back({.image = image,
+    pictures.push_back({.image = materials.GetImageKey(*picture),
                         .x = placed->position.x,
                         .y = placed->position.y,
                         .width = placed->extent.x,

@@ -17,8 +17,8 @@ void CollectFills(std::span<const MarkupTessBlock> blocks, const MarkupContext& 
                   BuiltItem& item);
 
 // Appends those of a drawing block's entities that are pictures, and stores their images. One
-// without a usable image is left out. So is one that the host can't give, whose status is returned
-// once the others are done.
+// without a usable image keeps its place, with Store::kNoImage. One that the host can't give is
+// left out, and its status returned once the others are done.
 Status CollectPictures(std::span<const Entity> entities, MaterialResolver& materials,
                        std::vector<PictureRecord>& pictures);
 

@@ -86,6 +86,8 @@ Status ViewWriter::EnterMarkupView(const MarkupViewHolder& view) {
     return Status::Ok;
   if (context_.styles && context_.styles->IsRemovedTarget(entity)) return Status::Ok;
 
+  // A view that can't be read in full is no view, and chooses no markups either.
+  if (const HostRecord<RootBaseData> named(entity); !named) return named.Status();
   if (Failed(view.GetStatus())) return view.GetStatus();
   if (const Status status = view->isDefault ? TakeDefaultView(view) : Status::Ok; Failed(status))
     return status;
