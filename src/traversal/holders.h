@@ -54,10 +54,17 @@ using EntityHolder = HostDataHolder;
 
 using ModelFileHolder = RecordHolder<ModelFileData>;
 
+// Where an occurrence stands in the tree. A walk numbers the occurrences in the order in which it
+// meets them, so that each use of a shared subassembly has places of its own, and two walks of one
+// model give every occurrence the same place.
+enum class OccurrencePlace : uint32_t {};
+inline constexpr OccurrencePlace kNoPlace{~0U};
+
 struct ProductOccurrenceHolder : RecordHolder<ProductOccurrenceData> {
   using RecordHolder::RecordHolder;
 
   Entity father;  // Null for a root.
+  OccurrencePlace place = kNoPlace;
 
   // A TreeVisitor that detects repeats sets this for the visitors after it.
   mutable bool alreadyInstantiated = false;

@@ -79,6 +79,9 @@ class VisitorContainer : public VisitorBase {
   Entity GetCurrentOccurrence() const { return currentOccurrence_; }
   void SetCurrentOccurrence(Entity occurrence) { currentOccurrence_ = occurrence; }
 
+  // The place of the next occurrence that the walk meets.
+  OccurrencePlace MeetPlace() { return OccurrencePlace{placesMet_++}; }
+
   // The number of occurrences entered and not yet left.
   uint32_t GetOccurrenceDepth() const { return occurrenceDepth_; }
 
@@ -138,6 +141,7 @@ class VisitorContainer : public VisitorBase {
   std::vector<Entity> nesting_;  // The open sets and drawing blocks, outermost first.
   Entity currentOccurrence_;
   uint32_t occurrenceDepth_ = 0;
+  uint32_t placesMet_ = 0;
   bool walkSharedPartsAgain_ = false;
   CreatedBlockList* createdBlocks_ = nullptr;
 };

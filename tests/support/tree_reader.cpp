@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <unordered_set>
 
@@ -376,6 +377,10 @@ class Decoder {
     if (flags.Take(0x10)) node.children = in.List([&] { return ReadAssembly(in.Word()); });
     if (flags.Take(0x20)) node.shared = ReadShared(in.Word());
     if (flags.Take(0x80)) node.references = in.List([&] { return ReadInstance(in); });
+    for (const TreeInstance& reference : node.references) {
+      Require(referencedInstances_.insert(reference.instanceKey).second,
+              "an instance is referenced twice");
+    }
     if (flags.Take(0x200)) {
       Require(in.Word() == 0, "a part lies in another model");
       node.part = ReadPart(in.Word());
@@ -397,6 +402,7 @@ class Decoder {
   std::unordered_set<uint32_t> openedKeys_;
   std::unordered_set<uint32_t> ids_;
   std::unordered_set<uint32_t> itemIds_;
+  std::unordered_set<uint32_t> referencedInstances_;
   std::vector<uint32_t> targets_;
   std::vector<std::string> entityTypes_;
   std::map<uint32_t, std::shared_ptr<const TreeAssembly>> sharedNodes_;
@@ -407,6 +413,31 @@ class Decoder {
 void AppendSubtree(const TreeAssembly& node, std::vector<const TreeAssembly*>& nodes) {
   nodes.push_back(&node);
   for (const TreeAssembly& child : node.children) AppendSubtree(child, nodes);
+}
+
+std::string DescribeNode(const TreeNode& node) {
+  std::ostringstream text;
+  text << "'" << node.name << "'" << (node.shown ? " shown" : "")
+       << (node.removed ? " removed" : "") << " matrix";
+  for (const double value : node.matrix) text << " " << value;
+  for (const std::string& attribute : AttributeTexts(node.attributes))
+    text << " [" << attribute << "]";
+  if (node.cascadedValue) text << " value " << *node.cascadedValue;
+  return text.str();
+}
+
+void DescribeSubtree(const TreeAssembly& node, const std::string& indent,
+                     std::vector<std::string>& lines) {
+  std::string line = indent + DescribeNode(node) + " type " + std::to_string(node.type);
+  if (node.shared) line += " part " + std::to_string(node.shared->dataKey);
+  for (const TreeLayer& layer : node.layers) line += " layer " + std::to_string(layer.index);
+  lines.push_back(line + " views " + std::to_string(node.views.size()) + " geometries " +
+                  std::to_string(node.geometries.size()));
+  for (const TreeInstance& reference : node.references) {
+    lines.push_back(indent + "-> " + DescribeNode(reference) + " target " +
+                    (reference.target ? std::to_string(*reference.target) : "none"));
+  }
+  for (const TreeAssembly& child : node.children) DescribeSubtree(child, indent + "  ", lines);
 }
 
 }  // namespace
@@ -448,6 +479,12 @@ const TreeAssembly& TreeAssembly::WithId(uint32_t wanted) const {
     if (node->id == wanted) return *node;
   }
   throw std::out_of_range("No node has the id " + std::to_string(wanted));
+}
+
+std::vector<std::string> DescribeUse(const TreeAssembly& use) {
+  std::vector<std::string> lines;
+  DescribeSubtree(use, "", lines);
+  return lines;
 }
 
 DecodedTree ReadTree(const KeyedDataItems& items) { return Decoder(items).Decode(); }

@@ -201,6 +201,11 @@ struct TreeAssembly : TreeNode {
   const TreeAssembly& WithId(uint32_t wanted) const;
 };
 
+// What one use of a subassembly holds, a line for each node and each reference, parents first:
+// names, types, visibility, matrices, layers, attributes, parts and the targets of references, but
+// no node ids and no instance keys. Every use of a subassembly has the same lines.
+std::vector<std::string> DescribeUse(const TreeAssembly& use);
+
 struct DecodedTree {
   std::string modelName;
   uint32_t fileInfo = 0;
@@ -215,8 +220,8 @@ using KeyedDataItems = std::map<uint32_t, std::vector<uint8_t>>;
 
 // Decodes the tree whose header is item 1. Throws std::runtime_error at anything that a correct
 // writer does not produce: a missing item or one used twice, bytes missing or left over, an unknown
-// flag, an announced field that is empty, an id used twice, a target that is no item, or header
-// bytes that contradict the nodes.
+// flag, an announced field that is empty, an id used twice, a target that is no item, an instance
+// that two item references share, or header bytes that contradict the nodes.
 DecodedTree ReadTree(const KeyedDataItems& items);
 
 }  // namespace ZR::Testing

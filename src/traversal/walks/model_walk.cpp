@@ -70,6 +70,7 @@ class OccurrenceWalk {
   };
 
   void Enter(Frame& frame) {
+    frame.holder.place = container_.MeetPlace();
     const ProductOccurrenceHolder& occurrence = frame.holder;
     open_.insert(occurrence.GetEntity());
     container_.EnterProductOccurrence(occurrence);

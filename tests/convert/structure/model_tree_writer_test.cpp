@@ -227,15 +227,81 @@ TEST_F(ModelTreeWriterTest, ANamelessOccurrenceIsNamedAfterItsExternalDataOrItsP
   EXPECT_EQ(tree.Find(root.children[0].id)->details->secondName, "gear.prt");
 }
 
-// Its part is walked again too, right after another part has been written.
-TEST_F(ModelTreeWriterTest, ASonThatIsEnteredAgainGetsABareNodeAndAddsNothingToOtherParts) {
-  const Entity son = AddOccurrence("son", AddPart({Name(AddTriangle(), "shared")}));
-  const Entity other = AddOccurrence("other", AddPart({Name(AddTriangle(), "own")}));
-  const TreeAssembly root = Convert({AddAssembly("a", {son}), AddAssembly("b", {other, son})});
+// Both uses reach the same sons through their prototype. Each gets the whole subtree, with the
+// nested subassembly and the part that is used twice in it, and the instances placed through it.
+TEST_F(ModelTreeWriterTest, EveryUseOfASharedSubassemblyHasItsOwnSubtree) {
+  Part& part = AddPart({Name(AddTriangle(), "triangle")});
+  const Entity left = AddOccurrence("left", part, AddTranslation({1, 0, 0}));
+  const Entity right = AddOccurrence("right", part, AddTranslation({2, 0, 0}));
+  const Entity triangle = part.items[0];
+  const Entity deepTriangle = Name(AddTriangle(), "deep triangle");
+  const Entity deep = AddOccurrence("deep", AddPart({deepTriangle}));
+  const Entity nested = AddAssembly("nested", {deep}, AddTranslation({0, 3, 0}));
+  const Entity subassembly = AddAssembly("subassembly", {left, right, nested});
+  std::vector<Entity> uses;
+  for (const auto& [name, x] : {std::pair{"first", 10.0}, std::pair{"second", 20.0}}) {
+    Occurrence& use = AddOccurrence(name, {}, AddTranslation({x, 0, 0}));
+    use.prototype = subassembly;
+    uses.push_back(use);
+  }
 
-  EXPECT_THAT(NamesOf(root.Named("b").children), ElementsAre("other", ""));
-  EXPECT_THAT(NamesOf(root.Named("other").Part().items), ElementsAre("own"));
-  EXPECT_THAT(NamesOf(root.Named("son").Part().items), ElementsAre("shared"));
+  const TreeAssembly root = Convert(uses);
+  ASSERT_THAT(NamesOf(root.children), ElementsAre("first", "second"));
+  std::vector<IdRecord> expected{{uses[0], {}, root.children[0].id},
+                                 {uses[1], {}, root.children[1].id}};
+  for (size_t index = 0; index < uses.size(); ++index) {
+    const TreeAssembly& use = root.children[index];
+    ASSERT_THAT(NamesOf(use.children), ElementsAre("left", "right", "nested"));
+    const TreeAssembly& nestedNode = use.children[2];
+    ASSERT_THAT(NamesOf(nestedNode.children), ElementsAre("deep"));
+    const TreeAssembly& deepNode = nestedNode.children[0];
+    EXPECT_EQ(deepNode.Part().items.at(0).name, "deep triangle");
+    EXPECT_EQ(use.children[0].shared, use.children[1].shared);
+    for (size_t son = 0; son < 3; ++son) {
+      EXPECT_EQ(DescribeUse(use.children[son]), DescribeUse(root.children[0].children[son]));
+    }
+
+    const double x = use.matrix[9];
+    const std::array placed{std::pair{&use.children[0], Shift(x + 1, 0, 0)},
+                            std::pair{&use.children[1], Shift(x + 2, 0, 0)},
+                            std::pair{&deepNode, Shift(x, 3, 0)}};
+    for (const auto& [node, placement] : placed) {
+      ASSERT_EQ(node->references.size(), 1) << node->name;
+      EXPECT_EQ(PlacementOf(node->references[0]), placement) << node->name;
+    }
+    expected.insert(expected.end(), {{left, {}, use.children[0].id},
+                                     {right, {}, use.children[1].id},
+                                     {nested, {}, nestedNode.id},
+                                     {triangle, left, use.children[0].references[0].id},
+                                     {triangle, right, use.children[1].references[0].id},
+                                     {deep, uses[index], deepNode.id},
+                                     {deepTriangle, deep, deepNode.references[0].id}});
+  }
+  EXPECT_EQ(idRecords, expected);
+  EXPECT_THAT(logger.lines,
+              ElementsAre("0 0 Number of assembly nodes : 6", "0 0 Number of parts : 6"));
+}
+
+TEST_F(ModelTreeWriterTest, ASavedViewOfASharedPartListsOnlyWhatItsOccurrencePlaced) {
+  Part& part = AddPart({AddTriangle()});
+  part.annotations = {AddAnnotation(AddMarkup("note", MarkupWriter().Polyline({{}, {1, 0, 0}})))};
+  MarkupView& view = Add<MarkupView>("view");
+  view.annotations = part.annotations;
+  part.views = {view};
+
+  const TreeAssembly root = Convert({AddOccurrence("a", part, AddTranslation({1, 0, 0})),
+                                     AddOccurrence("b", part, AddTranslation({2, 0, 0}))});
+  std::vector<uint32_t> seen;
+  for (const TreeAssembly& occurrence : root.children) {
+    ASSERT_EQ(occurrence.views.size(), 1);
+    ASSERT_EQ(occurrence.geometries.size(), 1);
+    const std::vector<TreeInstance>& placed = occurrence.geometries[0].instances;
+    ASSERT_EQ(placed.size(), 1);
+    EXPECT_THAT(occurrence.views[0].markupInstances, ElementsAre(placed[0].instanceKey));
+    EXPECT_EQ(PlacementOf(placed[0]), occurrence.matrix);
+    seen.push_back(placed[0].instanceKey);
+  }
+  EXPECT_NE(seen[0], seen[1]);
 }
 
 TEST_F(ModelTreeWriterTest, EachItemHasItsOwnPhysicalProperties) {

@@ -11,12 +11,13 @@ namespace ZR {
 namespace {
 
 NodeId Open(WriterContext& context, Entity entity, NodeId (ModelTree::*add)(NodeId parent)) {
-  const NodeId parent = context.nodes.NodeOf(context.owners.Innermost());
+  const NodeId parent = context.owners.InnermostNode();
   const Matrix4 matrix = context.CurrentMatrix();
-  context.owners.Push({entity, matrix});
 
   // The tree of a part has no node for the occurrence that holds the drawing.
   const NodeId node = context.partTree ? kNoNode : (context.Tree().*add)(parent);
+  context.owners.Push(
+      {.entity = entity, .matrix = matrix, .node = node, .place = context.owners.InnermostPlace()});
   context.nodes.SetNode(entity, node);
   if (node == kNoNode) return kNoNode;
   WriteNodeName(context, entity, node);
@@ -83,7 +84,7 @@ void OpenDrawingView(WriterContext& context, Entity view, MarkupLinks& markups) 
     context.Tree().SetCascadedValue(reference, fill.layer);
     WriteMatrix(context, reference, fill.matrix);
   }
-  markups.CollectMarkupLinks(*record, node, {});
+  markups.CollectMarkupLinks(*record, node, {}, kNoPlace);
 }
 
 }  // namespace ZR

@@ -45,15 +45,21 @@ void InstanceTreeBuilder::SetModel(Store::Model* model) {
 size_t InstanceTreeBuilder::SetUnderOccurrenceHash::operator()(
     const SetUnderOccurrence& key) const noexcept {
   constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
-  return key.first.handle * kGoldenRatio + key.second.handle;
+  return key.first.handle * kGoldenRatio + static_cast<uint32_t>(key.second);
+}
+
+PartRecord* InstanceTreeBuilder::FindPartRecord(OccurrencePlace place) {
+  return FindValue(partRecords_, place);
+}
+
+PartRecord* InstanceTreeBuilder::FindSetRecord(Entity set, OccurrencePlace place) {
+  return FindValue(setRecords_, {set, place});
 }
 
 PartRecord* InstanceTreeBuilder::FindPartRecord(Entity owner) {
-  return FindValue(partRecords_, owner);
-}
-
-PartRecord* InstanceTreeBuilder::FindSetRecord(Entity set, Entity occurrence) {
-  return FindValue(setRecords_, {set, occurrence});
+  if (PartRecord* record = FindValue(viewRecords_, owner)) return record;
+  const OccurrencePlace* place = FindValue(latestPlaces_, owner);
+  return place != nullptr ? FindPartRecord(*place) : nullptr;
 }
 
 const PhysicalProperties* InstanceTreeBuilder::FindItemProperties(Entity item) const {
@@ -91,13 +97,17 @@ ConfigurationBits InstanceTreeBuilder::GetOccurrenceFlags(Entity occurrence) con
 
 Status InstanceTreeBuilder::EnterProductOccurrence(const ProductOccurrenceHolder& occurrence) {
   TreeVisitor::EnterProductOccurrence(occurrence);
+  openOccurrences_.push_back({occurrence.GetEntity(), occurrence.place});
   open_.Open();
   if (partModels_) OpenPartModel(occurrence);
   return Status::Ok;
 }
 
-Status InstanceTreeBuilder::LeaveProductOccurrence(const ProductOccurrenceHolder& occurrence) {
-  return CloseOwner(occurrence.GetEntity());
+Status InstanceTreeBuilder::LeaveProductOccurrence(const ProductOccurrenceHolder&) {
+  if (!open_.Items().empty()) CloseOwner(OccurrenceRecord());
+  open_.Close();
+  openOccurrences_.pop_back();
+  return Status::Ok;
 }
 
 Status InstanceTreeBuilder::EnterDrawingView(const DrawingViewHolder&) {
@@ -105,16 +115,14 @@ Status InstanceTreeBuilder::EnterDrawingView(const DrawingViewHolder&) {
   return Status::Ok;
 }
 
+// A view that holds no geometry itself gets no record here, and neither does an occurrence.
 Status InstanceTreeBuilder::LeaveDrawingView(const DrawingViewHolder& view) {
-  return CloseOwner(view.GetEntity());
-}
-
-// An occurrence or view that holds no geometry itself gets no record here.
-Status InstanceTreeBuilder::CloseOwner(Entity owner) {
-  if (!open_.Items().empty()) PreparePartRecord(owner);
+  if (!open_.Items().empty()) CloseOwner(viewRecords_[view.GetEntity()]);
   open_.Close();
   return Status::Ok;
 }
+
+void InstanceTreeBuilder::CloseOwner(PartRecord& record) { EmitInstances(record, record); }
 
 Status InstanceTreeBuilder::EnterMarkupView(const MarkupViewHolder& view) {
   if (materials_ && materials_->IsRemovedTarget(view.GetEntity())) return Status::Ok;
@@ -138,7 +146,7 @@ Status InstanceTreeBuilder::EnterPartDefinition(const PartDefinitionHolder& part
 
 Status InstanceTreeBuilder::LeavePartDefinition(const PartDefinitionHolder& part) {
   SetReuse(false);
-  if (!HasDrawings(part) || IsPartModelOpen()) PreparePartRecord(part.occurrence);
+  if (!HasDrawings(part) || IsPartModelOpen()) PreparePartRecord();
   if (!HasDrawings(part)) open_.Close();
   if (IsPartModelOpen()) FinishPartModel();
   return Status::Ok;
@@ -155,14 +163,20 @@ Status InstanceTreeBuilder::LeaveRiSet(const RiSetHolder& set) {
   return Status::Ok;
 }
 
-void InstanceTreeBuilder::PreparePartRecord(Entity occurrence) {
-  PartRecord& record = partRecords_[occurrence];
-  EmitInstances(record, record);
-}
+void InstanceTreeBuilder::PreparePartRecord() { CloseOwner(OccurrenceRecord()); }
 
 void InstanceTreeBuilder::PrepareSetRecord(Entity set) {
-  const Entity occurrence = Owner().GetCurrentOccurrence();
-  EmitInstances(setRecords_[{set, occurrence}], partRecords_[occurrence]);
+  const OccurrencePlace place = openOccurrences_.empty() ? kNoPlace : openOccurrences_.back().place;
+  EmitInstances(setRecords_[{set, place}], OccurrenceRecord());
+}
+
+// The record of the occurrence that is being walked, at its place. Lookups by the occurrence
+// alone find the record of its latest place.
+PartRecord& InstanceTreeBuilder::OccurrenceRecord() {
+  const OpenOccurrence open =
+      openOccurrences_.empty() ? OpenOccurrence{{}, kNoPlace} : openOccurrences_.back();
+  latestPlaces_[open.entity] = open.place;
+  return partRecords_[open.place];
 }
 
 // The fills that have been placed since the last call go along with the items.

@@ -57,9 +57,12 @@ class InstanceTreeBuilder final : public TreeVisitor {
 
   // --- For the writer of the tree. A lookup gives null for what it does not know. ---
 
-  // Of a product occurrence or a drawing view.
+  // Of an occurrence at its place, or of a set under the occurrence at that place.
+  PartRecord* FindPartRecord(OccurrencePlace place);
+  PartRecord* FindSetRecord(Entity set, OccurrencePlace place);
+
+  // Of a drawing view, or of an occurrence where it was placed last.
   PartRecord* FindPartRecord(Entity owner);
-  PartRecord* FindSetRecord(Entity set, Entity occurrence);
 
   // Known from the moment that the item is entered.
   const PhysicalProperties* FindItemProperties(Entity item) const;
@@ -76,9 +79,10 @@ class InstanceTreeBuilder final : public TreeVisitor {
 
   bool HasPerPartOutput() const override { return perPartOptions_ != nullptr; }
 
-  // These place the items of the part or set that is being left. A visitor that gets the leave
-  // event before the builder calls them to find the record complete.
-  void PreparePartRecord(Entity occurrence);
+  // These place the items of the part or set that is being left, under the occurrence that is
+  // being walked. A visitor that gets the leave event before the builder calls them to find the
+  // record complete.
+  void PreparePartRecord();
   void PrepareSetRecord(Entity set);
 
   // --- Events ---
@@ -112,7 +116,12 @@ class InstanceTreeBuilder final : public TreeVisitor {
     bool mergeFills = true;
   };
 
-  using SetUnderOccurrence = std::pair<Entity, Entity>;
+  struct OpenOccurrence {
+    Entity entity;
+    OccurrencePlace place;
+  };
+
+  using SetUnderOccurrence = std::pair<Entity, OccurrencePlace>;
   struct SetUnderOccurrenceHash {
     size_t operator()(const SetUnderOccurrence& key) const noexcept;
   };
@@ -121,7 +130,8 @@ class InstanceTreeBuilder final : public TreeVisitor {
   CollectedMesh CollectMesh(const Geometry& geometry);
   PendingItem Place(const Geometry& geometry, const CollectedMesh& mesh) const;
   void EmitInstances(PartRecord& record, PartRecord& linkRecord);
-  Status CloseOwner(Entity owner);
+  PartRecord& OccurrenceRecord();
+  void CloseOwner(PartRecord& record);
 
   void OpenCollection(Entity owner);
   void SetReuse(bool reuse);
@@ -150,7 +160,11 @@ class InstanceTreeBuilder final : public TreeVisitor {
   std::unordered_map<Entity, MeshCollection> collections_;  // by part definition or set
   std::unordered_set<Entity> builtMarkups_;
   std::unordered_map<Entity, PhysicalProperties> properties_;
-  std::unordered_map<Entity, PartRecord> partRecords_;
+  std::vector<OpenOccurrence> openOccurrences_;
+  std::unordered_map<OccurrencePlace, PartRecord> partRecords_;
+  std::unordered_map<Entity, OccurrencePlace>
+      latestPlaces_;  // of the occurrences that have a record
+  std::unordered_map<Entity, PartRecord> viewRecords_;
   std::unordered_map<SetUnderOccurrence, PartRecord, SetUnderOccurrenceHash> setRecords_;
 
   bool drawingsSeen_ = false;

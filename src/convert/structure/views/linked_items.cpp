@@ -13,8 +13,9 @@ namespace {
 
 class LinkedItemReader {
  public:
-  LinkedItemReader(WriterContext& context, Entity occurrence, ViewContents& view)
-      : context_(context), occurrence_(occurrence), view_(view) {}
+  LinkedItemReader(WriterContext& context, Entity occurrence, const PartRecord* placed,
+                   ViewContents& view)
+      : context_(context), occurrence_(occurrence), placed_(placed), view_(view) {}
 
   Status Read(Entity item) {
     const HostRecord<LinkedItemData> link(item);
@@ -50,7 +51,7 @@ class LinkedItemReader {
       case EntityType::BrepModel:
       case EntityType::PolyBrepModel:
       case EntityType::PolyWire: {
-        const PartRecord* record = context_.FindPartRecord(under ? under : occurrence_);
+        const PartRecord* record = under ? context_.FindPartRecord(under) : placed_;
         return {record != nullptr ? record->FindItemNode(entity) : kNoNode, under};
       }
       case EntityType::ProductOccurrence: return {context_.nodes.NodeOf(entity), entity};
@@ -84,6 +85,7 @@ class LinkedItemReader {
 
   WriterContext& context_;
   const Entity occurrence_;
+  const PartRecord* placed_;
   ViewContents& view_;
   Peer<ViewTargetScaleVisitor> scales_{context_.container};
   std::map<NodeId, bool> shown_;
@@ -92,8 +94,8 @@ class LinkedItemReader {
 }  // namespace
 
 Status AddLinkedItems(WriterContext& context, std::span<const Entity> items, Entity occurrence,
-                      ViewContents& view) {
-  LinkedItemReader reader(context, occurrence, view);
+                      const PartRecord* placed, ViewContents& view) {
+  LinkedItemReader reader(context, occurrence, placed, view);
   for (const Entity item : items) {
     if (const Status status = reader.Read(item); Failed(status)) return status;
   }

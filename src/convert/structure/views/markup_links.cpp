@@ -28,7 +28,8 @@ uint32_t MarkupLinks::CascadedValueOf(Entity markup) const {
   return found != values_.back().end() ? found->second : kNoLayer;
 }
 
-void MarkupLinks::CollectMarkupLinks(const PartRecord& record, NodeId parent, Entity idContext) {
+void MarkupLinks::CollectMarkupLinks(const PartRecord& record, NodeId parent, Entity idContext,
+                                     OccurrencePlace place) {
   for (const auto& [entity, instances] : record.Markups()) {
     const HostRecord<MarkupData> markup(entity);
     const HostRecord<RootBaseData> base(entity);
@@ -41,7 +42,8 @@ void MarkupLinks::CollectMarkupLinks(const PartRecord& record, NodeId parent, En
          .name = std::string(HostText(base->name)),
          .markup = {markup->type, markup->subtype, ResolveMarkupLinks(record, entity)},
          .context = idContext,
-         .cascadedValue = CascadedValueOf(entity)});
+         .cascadedValue = CascadedValueOf(entity),
+         .place = place});
   }
 }
 

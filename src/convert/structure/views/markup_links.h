@@ -9,6 +9,7 @@
 #include "convert/structure/instances/part_record.h"
 #include "convert/structure/tree/tree_values.h"
 #include "host/status.h"
+#include "traversal/holders.h"
 
 namespace ZR {
 
@@ -26,8 +27,10 @@ class MarkupLinks {
   void LeaveOccurrence() { values_.pop_back(); }
   void EnterMarkup(Entity markup);
 
-  // Queues a batch for each markup of the record, for a node under `parent`.
-  void CollectMarkupLinks(const PartRecord& record, NodeId parent, Entity idContext);
+  // Queues a batch for each markup of the record, for a node under `parent`. The place is that of
+  // the occurrence through which the markups were placed, kNoPlace for a drawing view.
+  void CollectMarkupLinks(const PartRecord& record, NodeId parent, Entity idContext,
+                          OccurrencePlace place);
 
  private:
   // What links need of a B-rep. The host lists it once, however many links lead there.

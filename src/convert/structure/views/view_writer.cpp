@@ -94,10 +94,10 @@ Status ViewWriter::EnterMarkupView(const MarkupViewHolder& view) {
 
   const Matrix4 placement =
       context_.placement ? context_.placement->NewTopTransformation().GetGlobalMatrix() : Matrix4();
+  const ViewOwner owner{context_.owners.Innermost(), context_.owners.InnermostNode(),
+                        context_.owners.InnermostPlace()};
   context_.viewTasks.emplace_back(
-      [this, entity, occurrence = context_.owners.Innermost(), placement] {
-        return ConvertMarkupView(entity, occurrence, placement);
-      });
+      [this, entity, owner, placement] { return ConvertMarkupView(entity, owner, placement); });
   return Status::Ok;
 }
 
@@ -114,7 +114,8 @@ Status ViewWriter::TakeDefaultView(const MarkupViewHolder& view) {
   return status;
 }
 
-Status ViewWriter::ConvertMarkupView(Entity entity, Entity occurrence, const Matrix4& placement) {
+Status ViewWriter::ConvertMarkupView(Entity entity, const ViewOwner& owner,
+                                     const Matrix4& placement) {
   const HostRecord<RootBaseData> base(entity);
   if (!base) return base.Status();
   const HostRecord<MarkupViewData> view(entity);
@@ -132,30 +133,32 @@ Status ViewWriter::ConvertMarkupView(Entity entity, Entity occurrence, const Mat
   if (facesPlane) contents.camera = CameraFacing(*plane, placement);
 
   Annotations annotations;
-  Status status = CollectAnnotations(view->Annotations(), annotations);
+  Status status = CollectAnnotations(view->Annotations(), owner.place, annotations);
   if (Failed(status)) return status;
   contents.markupInstances = std::move(annotations.instances);
   for (const Entity filter : view->Filters()) filters_.AppendIndices(filter, contents.filters);
-  status = AddLinkedItems(context_, view->LinkedItems(), occurrence, contents);
+  status = AddLinkedItems(context_, view->LinkedItems(), owner.occurrence,
+                          context_.FindPartRecord(owner.place), contents);
   if (!Failed(status)) status = AddClippingPlanes(scene->ClippingPlanes(), placement, contents);
   if (Failed(status)) return status;
 
   // The outline comes last, so that a view that fails leaves no instance without a node.
   ModelTree& tree = context_.Tree();
-  const NodeId owner = context_.nodes.NodeOf(occurrence);
   const NodeId node =
-      tree.AddView(owner != kNoNode ? owner : tree.Root(), name, std::move(contents),
+      tree.AddView(owner.node != kNoNode ? owner.node : tree.Root(), name, std::move(contents),
                    facesPlane ? AddOutline(*plane, annotations) : std::nullopt);
   WriteViewFlags(tree, entity, node);
   tree.SetViewDefaultFlag(node, view->isDefault == 1);
   return Status::Ok;
 }
 
-Status ViewWriter::CollectAnnotations(std::span<const Entity> entities,
+// Only the instances that were placed through the view's own occurrence: another use of its part
+// has views of its own.
+Status ViewWriter::CollectAnnotations(std::span<const Entity> entities, OccurrencePlace place,
                                       Annotations& annotations) const {
   return CollectAnnotationItems(context_.container, entities, Unreadable::Skip, [&](Entity markup) {
-    for (const InstanceBatch& batch : context_.batches.Of(markup)) {
-      for (const BatchInstance& instance : batch.instances) {
+    if (const InstanceBatch* batch = context_.batches.Find(markup, place)) {
+      for (const BatchInstance& instance : batch->instances) {
         annotations.instances.push_back(instance.key);
         annotations.anyVisible |= instance.visible;
       }

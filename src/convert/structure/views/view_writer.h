@@ -23,8 +23,16 @@ class ViewWriter {
   struct Annotations;
 
   Status TakeDefaultView(const MarkupViewHolder& view);
-  Status ConvertMarkupView(Entity entity, Entity occurrence, const Matrix4& placement);
-  Status CollectAnnotations(std::span<const Entity> entities, Annotations& annotations) const;
+  // The view belongs to the occurrence whose node is `owner`, at that place.
+  struct ViewOwner {
+    Entity occurrence;
+    NodeId node;
+    OccurrencePlace place;
+  };
+
+  Status ConvertMarkupView(Entity entity, const ViewOwner& owner, const Matrix4& placement);
+  Status CollectAnnotations(std::span<const Entity> entities, OccurrencePlace place,
+                            Annotations& annotations) const;
   std::optional<ViewOutline> AddOutline(const PlaneData& plane, const Annotations& annotations);
   Store::MaterialKey OutlineMaterial();
 

@@ -8,15 +8,26 @@
 
 namespace ZR {
 
+size_t InstanceBatches::MarkupAtPlaceHash::operator()(const MarkupAtPlace& key) const noexcept {
+  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+  return key.markup.handle * kGoldenRatio + static_cast<uint32_t>(key.place);
+}
+
 void InstanceBatches::Add(InstanceBatch batch) {
   std::vector<InstanceBatch>& ofMarkup = batches_[batch.entity];
   if (ofMarkup.empty()) markups_.push_back(batch.entity);
+  if (batch.place != kNoPlace) placed_.try_emplace({batch.entity, batch.place}, ofMarkup.size());
   ofMarkup.push_back(std::move(batch));
 }
 
 std::span<const InstanceBatch> InstanceBatches::Of(Entity markup) const {
   const auto found = batches_.find(markup);
   return found != batches_.end() ? found->second : std::span<const InstanceBatch>();
+}
+
+const InstanceBatch* InstanceBatches::Find(Entity markup, OccurrencePlace place) const {
+  const auto found = placed_.find({markup, place});
+  return found != placed_.end() ? &batches_.at(markup)[found->second] : nullptr;
 }
 
 void InstanceBatches::Flush(WriterContext& context) const {
@@ -28,6 +39,7 @@ void InstanceBatches::Flush(WriterContext& context) const {
 void InstanceBatches::Clear() {
   markups_.clear();
   batches_.clear();
+  placed_.clear();
 }
 
 bool InstanceBatches::IsShown(const InstanceBatch& batch) const {

@@ -12,6 +12,7 @@
 #include "convert/structure/tree/tree_values.h"
 #include "host/entity.h"
 #include "host/records/graphics.h"
+#include "traversal/holders.h"
 
 namespace ZR {
 
@@ -26,6 +27,7 @@ struct InstanceBatch {
   MarkupDescription markup{};
   Entity context{};  // of its IdRecord and its PRC id
   uint32_t cascadedValue = kNoLayer;
+  OccurrencePlace place = kNoPlace;  // of the occurrence through which they were placed
 };
 
 // The batches that wait to become geometry nodes. They wait for the end of the walk because a view
@@ -36,6 +38,9 @@ class InstanceBatches {
 
   // The batches of one markup, in the order of their arrival.
   std::span<const InstanceBatch> Of(Entity markup) const;
+
+  // The batch of a markup that was placed through the occurrence at that place, or null.
+  const InstanceBatch* Find(Entity markup, OccurrencePlace place) const;
 
   // The attributes of an annotation item go to the nodes of the markup that it names.
   // An item of a shared part comes with every occurrence, and counts once.
@@ -59,8 +64,19 @@ class InstanceBatches {
   void FlushInstanceNodes(WriterContext& context, const InstanceBatch& batch) const;
   bool IsShown(const InstanceBatch& batch) const;
 
+  struct MarkupAtPlace {
+    Entity markup;
+    OccurrencePlace place;
+
+    bool operator==(const MarkupAtPlace&) const = default;
+  };
+  struct MarkupAtPlaceHash {
+    size_t operator()(const MarkupAtPlace& key) const noexcept;
+  };
+
   std::vector<Entity> markups_;
   std::unordered_map<Entity, std::vector<InstanceBatch>> batches_;
+  std::unordered_map<MarkupAtPlace, size_t, MarkupAtPlaceHash> placed_;  // position in batches_
   std::unordered_map<Entity, std::vector<Entity>> annotationItems_;
   std::unordered_set<Entity> knownItems_;
   std::optional<std::unordered_set<Entity>> shownMarkups_;

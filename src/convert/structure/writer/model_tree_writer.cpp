@@ -79,16 +79,26 @@ void ModelTreeWriter::TakeFirstUnit() {
   context_.mainTree.SetUnitScale(context_.mainTree.Root(), *unit_);
 }
 
+// Every use of a shared subassembly is written in full: its place, not its entity, says which
+// nodes and which instances are its own.
 Status ModelTreeWriter::EnterProductOccurrence(const ProductOccurrenceHolder& occurrence) {
   const Entity entity = occurrence.GetEntity();
-  const bool repeated = !occurrences_.IsFirstVisit(entity);
-  context_.owners.Push(
-      {entity, context_.CurrentMatrix(), occurrence.reachedThroughPrototype, repeated});
+  // In a walk that expands references, a prototype or external data is entered below the
+  // occurrence that names it, which may have made the nodes of its sons already.
+  const bool isReference = !occurrence.father && (occurrence.reachedThroughPrototype ||
+                                                  occurrence.reachedThroughExternalData);
+  const NodeId node = isReference ? kNoNode : context_.owners.TakeSonNode();
+  context_.owners.Push({.entity = entity,
+                        .matrix = context_.CurrentMatrix(),
+                        .node = node,
+                        .place = occurrence.place,
+                        .throughPrototype = occurrence.reachedThroughPrototype,
+                        .hasOwnSons = !occurrence->Sons().empty()},
+                       isReference);
   markups_.EnterOccurrence();
-  if (repeated) return Status::Ok;
 
-  if (!occurrence.reachedThroughPrototype) ++occurrenceCount_;
-  const NodeId node = context_.nodes.NodeOf(entity);
+  // The count is of occurrences, however often they are used.
+  if (occurrences_.IsFirstVisit(entity) && !occurrence.reachedThroughPrototype) ++occurrenceCount_;
   if (node == kNoNode) return Status::Ok;
   if (!context_.IsPerPart()) TakeFirstUnit();
   return occurrences_.Begin(occurrence, node);
@@ -96,12 +106,11 @@ Status ModelTreeWriter::EnterProductOccurrence(const ProductOccurrenceHolder& oc
 
 Status ModelTreeWriter::LeaveProductOccurrence(const ProductOccurrenceHolder& occurrence) {
   const OwnerStack::Owner owner = context_.owners.Pop();
-  const NodeId node = context_.nodes.NodeOf(owner.entity);
-  if (!owner.repeated && node != kNoNode) {
-    occurrences_.Finish(occurrence, node, owner.matrix);
-    filters_.Queue(occurrence, node);
-    if (const PartRecord* record = context_.FindPartRecord(owner.entity)) {
-      markups_.CollectMarkupLinks(*record, node, owner.entity);
+  if (owner.node != kNoNode) {
+    occurrences_.Finish(occurrence, owner);
+    filters_.Queue(occurrence, owner.node);
+    if (const PartRecord* record = context_.FindPartRecord(owner.place)) {
+      markups_.CollectMarkupLinks(*record, owner.node, owner.entity, owner.place);
     }
   }
   markups_.LeaveOccurrence();

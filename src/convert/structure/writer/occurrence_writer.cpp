@@ -35,6 +35,7 @@ void OccurrenceWriter::AddNode(Entity occurrence, Entity idContext, NodeId paren
                                ConfigurationBits bits) {
   const NodeId node = context_.Tree().AddAssembly(parent, bits);
   context_.nodes.SetNode(occurrence, node);
+  context_.owners.AddSonNode(node);
   WriteHostIds(context_, {occurrence, idContext, node});
 }
 
@@ -94,15 +95,16 @@ Status OccurrenceWriter::WriteInheritedAttributes(const ProductOccurrenceHolder&
   return Status::Ok;
 }
 
-void OccurrenceWriter::Finish(const ProductOccurrenceHolder& occurrence, NodeId node,
-                              const Matrix4& matrix) {
+void OccurrenceWriter::Finish(const ProductOccurrenceHolder& occurrence,
+                              const OwnerStack::Owner& owner) {
   const Entity entity = occurrence.GetEntity();
-  WriteAssemblyProperties(context_, entity, node, matrix);
+  const NodeId node = owner.node;
+  WriteAssemblyProperties(context_, entity, node, owner.matrix);
   for (const Entity layerEntity : occurrence->Layers()) {
     const HostRecord<LayerData> layer(layerEntity);
     if (layer) context_.Tree().AddLayer(node, layer->layer, HostText(layer->name));
   }
-  if (PartRecord* record = context_.FindPartRecord(entity); record && !context_.IsPerPart()) {
+  if (PartRecord* record = context_.FindPartRecord(owner.place); record && !context_.IsPerPart()) {
     WriteItemReferences(context_, record->Items(), node, entity);
   }
   WriteFilePath(context_, LastPrototype(occurrence), node);

@@ -21,14 +21,14 @@ class OccurrenceWriter {
 
   void AddRoots(const ModelFileHolder& modelFile, NodeId root);
 
-  // True the first time that an occurrence is entered. Nothing is written for it after that.
+  // True the first time that an occurrence is entered, at any place.
   bool IsFirstVisit(Entity occurrence) { return visited_.insert(occurrence).second; }
 
   // On entering: the nodes of its sons, the link to its part, and its attributes.
   Status Begin(const ProductOccurrenceHolder& occurrence, NodeId node);
 
-  // On leaving: its properties, its layers and the references to its items.
-  void Finish(const ProductOccurrenceHolder& occurrence, NodeId node, const Matrix4& matrix);
+  // On leaving: its properties, its layers and the references to the items placed at its place.
+  void Finish(const ProductOccurrenceHolder& occurrence, const OwnerStack::Owner& owner);
 
  private:
   void AddNode(Entity occurrence, Entity idContext, NodeId parent, ConfigurationBits bits);

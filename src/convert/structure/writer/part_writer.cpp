@@ -34,7 +34,7 @@ void PartWriter::EnterPartDefinition(const PartDefinitionHolder& part) {
   const Entity entity = part.GetEntity();
   NodeId setParent = kNoNode;
   if (!context_.IsPerPart()) {
-    setParent = context_.nodes.NodeOf(part.occurrence);
+    setParent = context_.owners.InnermostNode();
     if (newPart_ != kNoNode) {
       WriteLayerStyle(context_, entity, newPart_);
       WriteAttributes(context_, entity, {newPart_});
@@ -66,8 +66,8 @@ void PartWriter::ClosePartTree(const PartDefinitionHolder& part, std::optional<d
   ModelTree& tree = *context_.partTree;
   WriteCommonProperties(context_, part.occurrence, tree.Root());
   if (unit) tree.SetUnitScale(tree.Root(), *unit);
-  context_.builder->PreparePartRecord(part.occurrence);
-  if (PartRecord* record = context_.builder->FindPartRecord(part.occurrence)) {
+  context_.builder->PreparePartRecord();
+  if (PartRecord* record = context_.builder->FindPartRecord(context_.owners.InnermostPlace())) {
     for (ItemInstance& item : record->Items()) AddItemReference(context_, tree.Root(), item);
   }
   tree.Write(*context_.model);
@@ -99,7 +99,7 @@ void PartWriter::LeaveRiSet(const RiSetHolder& set) {
   InstanceTreeBuilder* builder = context_.builder;
   if (builder == nullptr) return;
   if (context_.IsPerPart()) builder->PrepareSetRecord(entity);
-  if (PartRecord* record = builder->FindSetRecord(entity, set.occurrence)) {
+  if (PartRecord* record = builder->FindSetRecord(entity, context_.owners.InnermostPlace())) {
     WriteItemReferences(context_, record->TakeNextWalk(), node, entity);
   }
 }

@@ -7,6 +7,10 @@ namespace ZR {
 
 bool WriterContext::IsPerPart() const { return builder != nullptr && builder->HasPerPartOutput(); }
 
+PartRecord* WriterContext::FindPartRecord(OccurrencePlace place) const {
+  return builder != nullptr ? builder->FindPartRecord(place) : nullptr;
+}
+
 PartRecord* WriterContext::FindPartRecord(Entity owner) const {
   return builder != nullptr ? builder->FindPartRecord(owner) : nullptr;
 }

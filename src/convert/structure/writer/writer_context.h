@@ -55,7 +55,10 @@ struct WriterContext {
   // Whether each part gets a tree of its own, in a model of its own.
   bool IsPerPart() const;
 
-  // What the first pass has placed for an occurrence or a drawing view, or null.
+  // What the first pass has placed for the occurrence at a place, or null.
+  PartRecord* FindPartRecord(OccurrencePlace place) const;
+
+  // The same for a drawing view, or for an occurrence at the place where it was placed last.
   PartRecord* FindPartRecord(Entity owner) const;
 
   // The placement of the entity that was entered last, in its parent.

@@ -104,32 +104,39 @@ TEST_F(InstanceTreeBuilderTest, SetsHaveARecordUnderEachOccurrenceWhichKnowsThei
   Walk({a, other, b});
 
   EXPECT_EQ(model_.Tables().instances.size(), 7);
-  for (const Entity occurrence : {a, other, b}) {
-    const InstanceKey key = KeyOf(*builder_->FindSetRecord(innerSet, occurrence), inner);
+  // Each root is a place of its own, numbered in the order of the walk.
+  const auto place = [](uint32_t index) { return OccurrencePlace{index}; };
+  for (uint32_t index = 0; const Entity occurrence : {a, other, b}) {
+    const InstanceKey key = KeyOf(*builder_->FindSetRecord(innerSet, place(index++)), inner);
     EXPECT_EQ(model_.PositionOf(key).x, occurrence == b ? 5 : 0);
     EXPECT_EQ(RecordOf(occurrence).FindBrepInstance(inner.brepData), key);
   }
-  ASSERT_EQ(builder_->FindSetRecord(outerSet, b)->Items().size(), 1);
-  EXPECT_EQ(builder_->FindSetRecord(outerSet, b)->Items()[0].entity, points);
+  ASSERT_EQ(builder_->FindSetRecord(outerSet, place(2))->Items().size(), 1);
+  EXPECT_EQ(builder_->FindSetRecord(outerSet, place(2))->Items()[0].entity, points);
   EXPECT_EQ(RecordOf(b).Items().size(), 1);
-  EXPECT_EQ(builder_->FindSetRecord(outerSet, other), nullptr);
+  EXPECT_EQ(builder_->FindSetRecord(outerSet, place(1)), nullptr);
 
   EXPECT_NEAR(builder_->FindItemProperties(inner)->volume, 6, 1e-9);
   EXPECT_EQ(builder_->FindItemProperties(points), nullptr);
 }
 
-TEST_F(InstanceTreeBuilderTest, AnOccurrenceThatIsWalkedTwiceListsBothInstances) {
+// The walk meets a, leaf, b and leaf again, at places 0 to 3.
+TEST_F(InstanceTreeBuilderTest, AnOccurrenceThatIsWalkedTwiceHasARecordAtEachPlace) {
   const Entity box = AddBox();
   const Entity leaf = AddOccurrence("leaf", AddPart({box}));
   Walk({AddAssembly("a", {leaf}), AddAssembly("b", {leaf}, AddTranslation({5, 0, 0}))});
 
-  PartRecord& record = *builder_->FindPartRecord(leaf);
-  ASSERT_EQ(record.Items().size(), 2);
-  EXPECT_EQ(model_.PositionOf(record.Items()[0].instance.key).x, 0);
-  EXPECT_EQ(model_.PositionOf(record.Items()[1].instance.key).x, 5);
-  record.Items()[1].node = 9;
-  EXPECT_EQ(record.FindItemNode(box), 9);
-  EXPECT_EQ(record.FindItemNode(leaf), kNoNode);
+  PartRecord& first = *builder_->FindPartRecord(OccurrencePlace{1});
+  PartRecord& second = *builder_->FindPartRecord(OccurrencePlace{3});
+  ASSERT_EQ(first.Items().size(), 1);
+  ASSERT_EQ(second.Items().size(), 1);
+  EXPECT_EQ(model_.PositionOf(first.Items()[0].instance.key).x, 0);
+  EXPECT_EQ(model_.PositionOf(second.Items()[0].instance.key).x, 5);
+  EXPECT_EQ(&RecordOf(leaf), &second);
+  EXPECT_EQ(builder_->FindPartRecord(OccurrencePlace{2}), nullptr);
+  second.Items()[0].node = 9;
+  EXPECT_EQ(second.FindItemNode(box), 9);
+  EXPECT_EQ(second.FindItemNode(leaf), kNoNode);
 }
 
 TEST_F(InstanceTreeBuilderTest, AnItemThatTheHostFailsToDeliverCostsOnlyItself) {
