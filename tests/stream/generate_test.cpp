@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <utility>
 
 #include "support/image_files.h"
 #include "support/stream_fixture.h"
@@ -85,8 +86,8 @@ TEST_F(GenerateTest, EveryFailureOfTheOutputFileIsThrownAndKeepsTheOldOne) {
   const auto generate = [&](FileFault fault) {
     WriteTextFile(path, "old");
     disk.Reset();
-    disk.Inject(fault);
-    const std::string text = ThrownText([&] { model.GenerateZrs(path); });
+    disk.Inject(std::move(fault));
+    std::string text = ThrownText([&] { model.GenerateZrs(path); });
     EXPECT_EQ(ReadTextFile(path), "old");
     EXPECT_THAT(folder.Names(), ElementsAre("model", "out.zrs")) << "a file was left behind";
     return text;
@@ -177,7 +178,9 @@ TEST_F(GenerateTest, AFailedBundleLeavesWhatWasThere) {
       EXPECT_EQ(ThrownText([&] { model.GenerateZrz("", false, false, false); }),
                 "Failed to generate .zrz file: " + path);
       EXPECT_EQ(std::filesystem::exists(path), wasThere);
-      if (wasThere) EXPECT_EQ(ReadTextFile(path), "old");
+      if (wasThere) {
+        EXPECT_EQ(ReadTextFile(path), "old");
+      }
       std::filesystem::remove(path);
       EXPECT_THAT(folder.Names("model"), testing::ElementsAreArray(names));
     }
