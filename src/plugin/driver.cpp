@@ -68,17 +68,15 @@ void HandBack(const std::vector<IdRecord>& records, HostAllocate allocate, UseAr
   }
 }
 
-// The page's own .zrs file is only a means to it, and goes whether or not the page gets written.
+// The name of the stream in the temporary folder, from which it reaches the output.
+constexpr const char* kStreamName = "output.zrs";
+
 bool TurnIntoPage(const PagePaths& paths, Logger& logger) {
-  Store::FileSystem& fileSystem = Store::FileSystem::Default();
-  bool written = false;
   try {
-    written = WriteHtmlOutput(paths, logger);
+    return WriteHtmlOutput(paths, logger);
   } catch (const std::exception&) {
-    // A template that can't even be looked at is a page that was not written.
+    return false;  // A template that can't even be looked at is a page that was not written.
   }
-  fileSystem.Remove(paths.zrs);
-  return written;
 }
 
 bool Convert(const HostServices& host, const ConversionRequest& request,
@@ -92,7 +90,6 @@ bool Convert(const HostServices& host, const ConversionRequest& request,
   const std::optional<OutputFormat> format = AcceptedFormat(request);
   if (!format) return false;
   const bool wantsPage = format == OutputFormat::Html;
-  const std::string zrsPath = std::string(request.outputPath) + (wantsPage ? ".zrs" : "");
   const char* templatePath = wantsPage ? TemplatePathOf(request) : nullptr;
 
   // From here on a host that asks for id records gets an array, however the conversion ends.
@@ -104,15 +101,27 @@ bool Convert(const HostServices& host, const ConversionRequest& request,
   if (!request.modelFile || *request.outputPath == '\0') return false;
   if (wantsPage && templatePath == nullptr) return false;
 
+  // The stream is made where nothing of the user's can be, and takes the output's place, or becomes
+  // the page, only once the conversion has succeeded: one that fails leaves the output as it was.
+  const Store::Path output = Store::Path(request.outputPath).Absolute();
   TemporaryFolder folder(request.outputPath);
-  const ConversionResult result = converter.ConvertToStore(
-      folder.GetPath().ToUtf8(), zrsPath, options, useArgs != nullptr ? &idRecords : nullptr);
+  const Store::Path zrsPath = folder.GetPath() / kStreamName;
+  const ConversionResult result =
+      converter.ConvertToStore(folder.GetPath().ToUtf8(), zrsPath.ToUtf8(), options,
+                               useArgs != nullptr ? &idRecords : nullptr);
+  // A folder that must stay fails the conversion too.
+  bool converted = result.Succeeded() && folder.CanBeRemoved();
+  if (converted) {
+    // The folder is beside the output, so that the rename is one step.
+    converted = wantsPage
+                    ? TurnIntoPage({zrsPath, templatePath, request.outputPath}, logger)
+                    : Store::FileSystem::OrDefault(options.fileSystem).Rename(zrsPath, output);
+  }
   if (!folder.Remove(logger)) {
     handBack.Cancel();
     return false;
   }
-  if (!result.Succeeded()) return false;
-  return !wantsPage || TurnIntoPage({zrsPath, templatePath, request.outputPath}, logger);
+  return converted;
 }
 
 }  // namespace

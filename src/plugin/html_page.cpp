@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "store/files/staged_file.h"
 
 namespace ZR {
 namespace {
@@ -54,6 +55,13 @@ bool WritePieces(Store::File& file, std::initializer_list<std::string_view> piec
   return file.Close();
 }
 
+// An old page stays as it is unless a whole new one takes its place.
+bool ReplacePage(Store::FileSystem& fileSystem, const Store::Path& page,
+                 std::initializer_list<std::string_view> pieces) {
+  Store::StagedFile staged(fileSystem, page);
+  return WritePieces(*fileSystem.NewFile(staged.GetPath()), pieces) && staged.Commit();
+}
+
 const wchar_t* ReasonOf(PageResult result) {
   switch (result) {
     case PageResult::TemplateMissing: return L"HTML template file does not exist.";
@@ -96,7 +104,7 @@ PageResult WriteHtmlPage(const PagePaths& paths, Store::FileSystem& fileSystem) 
   std::string data;
   if (!Base64EncodeFile(fileSystem, paths.zrs, data)) return PageResult::ReadFailed;
 
-  const bool written = WritePieces(*fileSystem.NewFile(paths.page), {before, data, after});
+  const bool written = ReplacePage(fileSystem, paths.page, {before, data, after});
   return written ? PageResult::Written : PageResult::WriteFailed;
 }
 

@@ -23,7 +23,8 @@ struct PagePaths {
 };
 
 // Writes the template with its first placeholder replaced by the .zrs file in base64. The page is
-// not touched before both have been read. The file system's exceptions pass through.
+// replaced only by a whole one: on any failure it holds what it held, or stays absent. The file
+// system's exceptions pass through.
 PageResult WriteHtmlPage(const PagePaths& paths, Store::FileSystem& fileSystem);
 
 // The same on the default file system, with the reason for a failure logged.

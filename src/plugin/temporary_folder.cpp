@@ -40,8 +40,10 @@ TemporaryFolder::~TemporaryFolder() {
   }
 }
 
+bool TemporaryFolder::CanBeRemoved() const { return Utf16Length(pathAsGiven_) < kPathLengthLimit; }
+
 bool TemporaryFolder::Remove(Logger& logger) {
-  if (Utf16Length(pathAsGiven_) >= kPathLengthLimit) {
+  if (!CanBeRemoved()) {
     path_ = {};
     logger.Log(
         LogLevel::Information, LogFlag::None, L"%s",

@@ -21,6 +21,9 @@ class TemporaryFolder {
 
   const Store::Path& GetPath() const { return path_; }
 
+  // False for a folder that must stay because its path is too long.
+  bool CanBeRemoved() const;
+
   // False, with the reason logged, for a folder that stays because its path is too long.
   bool Remove(Logger& logger);
 

@@ -6,6 +6,7 @@
 #include "store/bundle/bundle_writer.h"
 #include "store/digest/digest.h"
 #include "store/files/file_errors.h"
+#include "store/files/staged_file.h"
 #include "store/model_impl.h"
 #include "stream/output/file_streamer.h"
 #include "stream/prepare/prepare_stream.h"
@@ -33,9 +34,12 @@ Path OutputPath(const ModelImpl& model, std::string_view path, std::string_view 
 std::string Model::GenerateZrs(std::string_view path) {
   const ModelImpl& model = Impl();
   const Path output = OutputPath(model, path, ".zrs");
-  const FileHandle file = model.GetFileSystem().NewFile(output);
-  CreateOrThrow(*file, model.Sink());
-  FileStreamer streamer(*file, model.Sink());
+  StagedFile staged(model.GetFileSystem(), output);
+  const FileHandle file = model.GetFileSystem().NewFile(staged.GetPath());
+  if (file->OpenForWrite(/*create=*/true, /*truncate=*/true) != FileState::OpenForWrite) {
+    ThrowUnableToOpen(model.Sink(), output);
+  }
+  FileStreamer streamer(*file, output, model.Sink());
   streamer.chunkSize = kFileChunkSize;
 
   StreamState state(*this, kFileControlFlags);
@@ -44,7 +48,9 @@ std::string Model::GenerateZrs(std::string_view path) {
   state.SetStreamCutoffScale(1);
   state.Stream(streamer, {.kind = RequestKind::Digest});
   state.Stream(streamer, {.kind = RequestKind::Stream});
-  CloseOrThrow(*file, model.Sink());
+  if (!file->Close()) ThrowUnableToWrite(model.Sink(), output);
+  // Only now is the output made, which a folder in its place refuses.
+  if (!staged.Commit()) ThrowUnableToOpen(model.Sink(), output);
 
   Report(model.Sink(), "Generated .zrs file: {}", output.ToUtf8());
   return output.ToUtf8();
@@ -59,12 +65,14 @@ std::string Model::GenerateZrz(std::string_view path, bool withStreamFiles, bool
 
   const Path output = OutputPath(model, path, kBundleExtension);
   FileSystem& fileSystem = model.GetFileSystem();
+  StagedFile staged(fileSystem, output);
   try {
-    CreateBundle(output, ListModelFiles(withStreamFiles, withMeshPayload), model.Directory(),
-                 indexedLayout ? BundleLayout::Indexed : BundleLayout::Stream, fileSystem,
-                 model.Sink());
+    CreateBundle(staged.GetPath(), ListModelFiles(withStreamFiles, withMeshPayload),
+                 model.Directory(), indexedLayout ? BundleLayout::Indexed : BundleLayout::Stream,
+                 fileSystem, model.Sink());
+    if (!staged.Commit()) ThrowUnableToRename(model.Sink(), output);
   } catch (const std::exception&) {
-    // CreateBundle has removed what it wrote.
+    // What was at the output path is still there, as it was.
     throw Exception("Failed to generate .zrz file: " + output.ToUtf8());
   }
   Report(model.Sink(), "Generated .zrz file: {}", output.ToUtf8());

@@ -22,6 +22,7 @@ class Disk : public FaultTest {
       SCOPED_TRACE(fault.fromThenOn ? "from then on" : fault.shortTransfer ? "by half" : "once");
       Sweep(stride, [&](size_t nth) {
         Rebuild(scene);
+        PlaceEarlierOutput();
         FaultyFileSystem disk;
         fault.nth = nth;
         disk.Inject(fault);
@@ -57,24 +58,26 @@ TEST_F(Disk, Page) {
   const std::string margin(20 * kStep, ' ');
   WriteTextFile(pageTemplate, margin + "<!-- ZR_MODEL_DATA -->" + margin + "</html>");
 
-  size_t cutPages = 0;
+  // Only the page can be larger than both margins.
+  size_t failedPages = 0;
   Sweep(1, [&](size_t nth) {
     Rebuild();
+    PlaceEarlierOutput();
+    const size_t fileSize = (nth - 1) * kStep;
     const bool succeeded = [&] {
-      const auto limit = LimitFileSize((nth - 1) * kStep);
+      const auto limit = LimitFileSize(fileSize);
       return Convert(output, nullptr, pageTemplate.c_str());
     }();
     if (succeeded) {
       EXPECT_TRUE(ReadTextFile(output).ends_with("</html>"));
-    } else if (std::filesystem::exists(output)) {
-      ++cutPages;
     } else {
-      std::filesystem::remove(output + ".zrs");  // begun by the conversion that failed
+      ExpectEarlierOutput();
+      failedPages += fileSize >= 2 * margin.size();
     }
     ExpectNothingLeft();
     return succeeded ? Outcome::NotReached : Outcome::Failed;
   });
-  EXPECT_GT(cutPages, 0u);
+  EXPECT_GT(failedPages, 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 #include "plugin/driver.h"
 #include "prc2zr/prc2zr.h"
@@ -17,6 +18,8 @@ namespace {
 class SilentLogger final : public Logger {
   void Write(LogLevel, LogFlag, std::wstring_view) override {}
 };
+
+constexpr std::string_view kEarlierOutput = "what an earlier conversion wrote\n";
 
 }  // namespace
 
@@ -51,6 +54,12 @@ bool FaultTest::Convert(const std::string& path, Store::FileSystem* fileSystem,
   return succeeded;
 }
 
+void FaultTest::PlaceEarlierOutput() const { WriteTextFile(output, kEarlierOutput); }
+
+void FaultTest::ExpectEarlierOutput() const {
+  EXPECT_NO_THROW(EXPECT_EQ(ReadTextFile(output), kEarlierOutput) << "the earlier output is lost");
+}
+
 StreamContent FaultTest::WholeContent(Scene scene) {
   Rebuild(scene);
   if (!Convert(output)) throw std::runtime_error("an undisturbed conversion failed");
@@ -74,6 +83,8 @@ Outcome FaultTest::Judge(bool struck, bool succeeded, const StreamContent& whole
   EXPECT_TRUE(succeeded || struck) << "it failed without a fault";
   if (succeeded) {
     EXPECT_NO_THROW(EXPECT_EQ(StreamContent(output), whole));
+  } else {
+    ExpectEarlierOutput();
   }
   ExpectNothingLeft();
   if (!struck) return Outcome::NotReached;

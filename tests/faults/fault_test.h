@@ -37,15 +37,19 @@ class FaultTest : public HostTest {
   bool Convert(const std::string& path, Store::FileSystem* fileSystem = nullptr,
                const char* pageTemplate = nullptr) const;
 
+  // Puts the output of an earlier conversion at `output`, which one that fails must leave as it is.
+  void PlaceEarlierOutput() const;
+  void ExpectEarlierOutput() const;
+
   // What an undisturbed conversion of the scene gives.
   StreamContent WholeContent(Scene scene = Sample::BuildShowcase);
 
   // No record or entity of the host, no descriptor, no thread, and no file but the output, which
-  // this removes. A failed conversion may have begun its output.
+  // this removes.
   void ExpectNothingLeft();
 
-  // After a conversion to `output`: one that succeeded must have given `whole`, and one that met no
-  // fault must have succeeded.
+  // After a conversion to `output`: one that succeeded must have given `whole`, one that failed
+  // must have left the earlier output, and one that met no fault must have succeeded.
   Outcome Judge(bool struck, bool succeeded, const StreamContent& whole);
 
   const TempFolder folder;

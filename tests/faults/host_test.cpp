@@ -12,10 +12,13 @@ using Host = FaultTest;
 TEST_F(Host, Showcase) {
   Sweep(53, [&](size_t nth) {
     Rebuild();
+    PlaceEarlierOutput();
     StandIn::FailNthCall(nth);
     const bool succeeded = Convert(output);
     if (succeeded) {
       EXPECT_NO_THROW(Converted(ReadFile(output)));
+    } else {
+      ExpectEarlierOutput();
     }
     ExpectNothingLeft();
     if (StandIn::InjectedFailures() == 0) return Outcome::NotReached;

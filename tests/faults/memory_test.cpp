@@ -74,10 +74,12 @@ class Memory : public FaultTest {
       const FreshPlugin plugin;
       const auto convert = [&] { return plugin.Convert(modelFile, output); };
       Rebuild(scene);
+      PlaceEarlierOutput();
       const Outcome outcome = Attempt(nth, /*fromThenOn=*/false, whole, convert);
 
       SCOPED_TRACE("the next conversion");
       Rebuild(scene);
+      PlaceEarlierOutput();
       Judge(/*struck=*/false, convert(), whole);
       return outcome;
     });
@@ -87,6 +89,7 @@ class Memory : public FaultTest {
     const StreamContent whole = WholeContent(scene);
     Sweep(stride, [&](size_t nth) {
       Rebuild(scene);
+      PlaceEarlierOutput();
       const Outcome outcome = Attempt(nth, fromThenOn, whole, [&] { return Convert(output); });
       workerFaults += AllocationFault::StruckAnotherThread();
       return outcome;

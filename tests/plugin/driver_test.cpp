@@ -74,6 +74,16 @@ TEST_F(Driver, APageHoldsTheModelInPlaceOfItsFirstPlaceholder) {
   }
 }
 
+TEST_F(Driver, APageReplacesTheOldOneAndTouchesNothingBesideIt) {
+  const std::string page = folder / "page.html";
+  WriteTextFile(page, "old");
+  WriteTextFile(page + ".zrs", "mine");
+  ASSERT_EQ(Use(page.c_str(), "HTML", 0, TemplateOf("<!-- ZR_MODEL_DATA -->").c_str()), 1u);
+  EXPECT_EQ(Converted(DecodeBase64(ReadTextFile(page))).PlacedUnder("cube").triangles.size(), 12u);
+  EXPECT_EQ(ReadTextFile(page + ".zrs"), "mine");
+  EXPECT_THAT(folder.Names(), ElementsAre("page.html", "page.html.zrs"));
+}
+
 TEST_F(Driver, WhatCannotBeDoneGivesZeroItsTextAndNoFiles) {
   const std::string noPlaceholder = TemplateOf("<p>");
   const std::string absent = folder / "absent/model";

@@ -27,7 +27,7 @@ TEST(HtmlPage, Base64IsPaddedOnlyAtTheEndOfTheFile) {
   }
 }
 
-TEST(HtmlPage, NoFailedFileOperationGoesUnnoticedOrSpoilsAnOldPageEarly) {
+TEST(HtmlPage, NoFailedFileOperationGoesUnnoticedOrSpoilsAnOldPage) {
   const TempFolder folder;
   WriteTextFile(folder / "model.zrs", "foobar");
   WriteTextFile(folder / "template", "<<!-- ZR_MODEL_DATA -->>");
@@ -41,12 +41,12 @@ TEST(HtmlPage, NoFailedFileOperationGoesUnnoticedOrSpoilsAnOldPageEarly) {
       EXPECT_EQ(result, PageResult::Written);
       break;
     }
-    if (result != PageResult::WriteFailed) {
-      EXPECT_EQ(result, PageResult::ReadFailed) << nth;
-      EXPECT_EQ(ReadTextFile(folder / "page"), "old") << nth;
-    }
+    EXPECT_THAT(result, testing::AnyOf(PageResult::ReadFailed, PageResult::WriteFailed)) << nth;
+    EXPECT_EQ(ReadTextFile(folder / "page"), "old") << nth;
+    EXPECT_THAT(folder.Names(), testing::ElementsAre("model.zrs", "page", "template")) << nth;
   }
   EXPECT_EQ(ReadTextFile(folder / "page"), "<Zm9vYmFy>");
+  EXPECT_THAT(folder.Names(), testing::ElementsAre("model.zrs", "page", "template"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <utility>
 
 #include "support/image_files.h"
 #include "support/stream_fixture.h"
@@ -77,18 +78,23 @@ TEST_F(GenerateTest, SmallKeyedDataAreNotReadOneByOne) {
   }
 }
 
-TEST_F(GenerateTest, EveryFailureOfTheOutputFileIsThrown) {
+TEST_F(GenerateTest, EveryFailureOfTheOutputFileIsThrownAndKeepsTheOldOne) {
   Place(model.InsertMesh(TestMesh::Grid(20)));
   model.PrepareStream(1);
+  Reopen(/*readOnly=*/true);  // so that the output is the only file open for writing
   const std::string path = folder / "out.zrs";
   const auto generate = [&](FileFault fault) {
-    fault.fileName = "out.zrs";
+    WriteTextFile(path, "old");
     disk.Reset();
-    disk.Inject(fault);
-    return ThrownText([&] { model.GenerateZrs(path); });
+    disk.Inject(std::move(fault));
+    std::string text = ThrownText([&] { model.GenerateZrs(path); });
+    EXPECT_EQ(ReadTextFile(path), "old");
+    EXPECT_THAT(folder.Names(), ElementsAre("model", "out.zrs")) << "a file was left behind";
+    return text;
   };
   EXPECT_EQ(generate({.operation = FileOperation::Create}), "Unable to open file: " + path);
   EXPECT_EQ(generate({.operation = FileOperation::Close}), "Unable to write data: " + path);
+  EXPECT_EQ(generate({.operation = FileOperation::Rename}), "Unable to open file: " + path);
   for (size_t nth = 1; nth <= 4; ++nth) {
     for (const bool fromThenOn : {false, true}) {
       EXPECT_EQ(generate({FileOperation::Write, "", nth, fromThenOn, /*shortTransfer=*/true}),
@@ -96,6 +102,9 @@ TEST_F(GenerateTest, EveryFailureOfTheOutputFileIsThrown) {
     }
   }
   EXPECT_EQ(ThrownText([] { Model().GenerateZrs(); }), "Used an invalid Model");
+
+  const std::string absent = folder / "absent/out.zrs";
+  EXPECT_EQ(ThrownText([&] { model.GenerateZrs(absent); }), "Unable to open file: " + absent);
 }
 
 TEST_F(GenerateTest, UnreadableDataAreReportedAndCountedButAbsentOnesOnlyReported) {
@@ -153,12 +162,29 @@ TEST_F(GenerateTest, AModelWithoutInstancesIsBundledWithoutATree) {
               ElementsAre('a', 'b', 'c'));
 }
 
-TEST_F(GenerateTest, FailedBundleLeavesNoFile) {
+TEST_F(GenerateTest, AFailedBundleLeavesWhatWasThere) {
   const std::string path = PathOf("model.zrz");
-  disk.Inject({.operation = FileOperation::Write, .fileName = "model.zrz"});
-  EXPECT_EQ(ThrownText([&] { model.GenerateZrz("", false, false, false); }),
-            "Failed to generate .zrz file: " + path);
-  EXPECT_FALSE(std::filesystem::exists(path));
+  const std::vector<std::string> names = folder.Names("model");
+  std::filesystem::remove(model.GenerateZrz("", false, false, false));  // now no digest is due
+  const FileFault faults[] = {{.operation = FileOperation::Write},
+                              {.operation = FileOperation::Close},
+                              {.operation = FileOperation::Rename}};
+  for (const bool wasThere : {false, true}) {
+    for (const FileFault& fault : faults) {
+      SCOPED_TRACE(&fault - faults);
+      if (wasThere) WriteTextFile(path, "old");
+      disk.Reset();
+      disk.Inject(fault);
+      EXPECT_EQ(ThrownText([&] { model.GenerateZrz("", false, false, false); }),
+                "Failed to generate .zrz file: " + path);
+      EXPECT_EQ(std::filesystem::exists(path), wasThere);
+      if (wasThere) {
+        EXPECT_EQ(ReadTextFile(path), "old");
+      }
+      std::filesystem::remove(path);
+      EXPECT_THAT(folder.Names("model"), testing::ElementsAreArray(names));
+    }
+  }
 }
 
 }  // namespace

@@ -5,18 +5,21 @@
 
 namespace ZR::Store {
 
-// Writes every chunk to an open file, which it borrows. Throws "Unable to write data: ".
+// Writes every chunk to an open file, which it borrows. Throws "Unable to write data: " followed by
+// `name`, the path that the caller was asked for, which the file may take only once it is whole.
 class FileStreamer final : public Streamer {
  public:
-  FileStreamer(File& file, MessageSink* sink) : file_(file), sink_(sink) {}
+  FileStreamer(File& file, const Path& name, MessageSink* sink)
+      : file_(file), name_(name), sink_(sink) {}
 
   bool Write(std::span<uint8_t> chunk) override {
-    WriteOrThrow(file_, chunk, sink_);
+    if (file_.Write(chunk.data(), chunk.size()) != chunk.size()) ThrowUnableToWrite(sink_, name_);
     return true;
   }
 
  private:
   File& file_;
+  const Path& name_;
   MessageSink* sink_;
 };
 
