@@ -26,6 +26,7 @@ const Matrix4& MatrixWriter::GetMatrixInUse() const {
 
 void MatrixWriter::BeginMarkupBlock(Vec3d position, bool unscaled) {
   savedGlobal_ = global_;
+  savedLocal_ = local_;
   savedCurrent_ = GetCurrentMatrix();
   isBlockOpen_ = true;
 
@@ -39,6 +40,7 @@ void MatrixWriter::BeginMarkupBlock(Vec3d position, bool unscaled) {
 void MatrixWriter::EndMarkupBlock() {
   if (!isBlockOpen_) return;
   global_ = savedGlobal_;
+  local_ = savedLocal_;
   SetCurrentMatrix(savedCurrent_);
   StoreMatrix(global_);
   isBlockOpen_ = false;
