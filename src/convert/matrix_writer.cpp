@@ -50,8 +50,8 @@ Status MatrixWriter::EnterMarkup(const MarkupHolder& markup) {
   ApplyTopTransformation();
   if (!markup.IsScreenLocation()) return Status::Ok;
 
-  // The screen runs from -1 to 1 each way.
-  const double unit = GetUnit();
+  // The screen runs from -1 to 1 each way. A model that gives no unit is taken to be in units of 1.
+  const double unit = IsUnitKnown() ? GetUnit() : 1.0;
   const Vector2dData& position = markup.GetScreenPosition();
   global_ = UniformScale(kScreenMarkupScale / unit,
                          {(2 * position.x - 1) / unit, (2 * position.y - 1) / unit, 0});

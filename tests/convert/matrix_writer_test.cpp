@@ -98,6 +98,18 @@ TEST_F(MatrixWriterTest, PinsAMarkupToTheScreen) {
   EXPECT_THAT(stored["free"], IsScaledAndMoved(1, {10, 0, 0}));
 }
 
+TEST_F(MatrixWriterTest, AScreenMarkupInAModelWithoutAUnitIsNotTurnedRound) {
+  auto& pinned = Add<Markup>("pinned");
+  pinned.screenPosition = Point2{1, 0.25};
+  auto& occurrence = AddOccurrence("", AddPart({}));
+  occurrence.annotations = {AddAnnotation(pinned)};
+  ModelFile& modelFile = AddModelFile({occurrence});
+  modelFile.unit.reset();
+  ASSERT_EQ(WalkModelFile(ModelFileHolder(modelFile), container), Status::Ok);
+
+  EXPECT_THAT(stored["pinned"], IsScaledAndMoved(0.006153846153846154, {1, -0.5, 0}));
+}
+
 // The mesh builder opens a block for each list of blocks that has a placed one, and closes the
 // last one first; the tree takes the local matrix as the node's.
 TEST_F(MatrixWriterTest, EachPlacedListOfADrawingBlockMovesAndScalesItOnce) {
