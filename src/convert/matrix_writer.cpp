@@ -26,6 +26,7 @@ const Matrix4& MatrixWriter::GetMatrixInUse() const {
 
 void MatrixWriter::BeginMarkupBlock(Vec3d position, bool unscaled) {
   savedGlobal_ = global_;
+  savedLocal_ = local_;
   savedCurrent_ = GetCurrentMatrix();
   isBlockOpen_ = true;
 
@@ -39,6 +40,7 @@ void MatrixWriter::BeginMarkupBlock(Vec3d position, bool unscaled) {
 void MatrixWriter::EndMarkupBlock() {
   if (!isBlockOpen_) return;
   global_ = savedGlobal_;
+  local_ = savedLocal_;
   SetCurrentMatrix(savedCurrent_);
   StoreMatrix(global_);
   isBlockOpen_ = false;
@@ -48,8 +50,8 @@ Status MatrixWriter::EnterMarkup(const MarkupHolder& markup) {
   ApplyTopTransformation();
   if (!markup.IsScreenLocation()) return Status::Ok;
 
-  // The screen runs from -1 to 1 each way.
-  const double unit = GetUnit();
+  // The screen runs from -1 to 1 each way. A model that gives no unit is taken to be in units of 1.
+  const double unit = IsUnitKnown() ? GetUnit() : 1.0;
   const Vector2dData& position = markup.GetScreenPosition();
   global_ = UniformScale(kScreenMarkupScale / unit,
                          {(2 * position.x - 1) / unit, (2 * position.y - 1) / unit, 0});

@@ -35,8 +35,8 @@ class MatrixWriter : public TransformationVisitor {
   // markups that face the viewer are drawn; then stores it.
   void BeginMarkupBlock(Vec3d position, bool unscaled);
 
-  // Goes back to the placement from before the block, and stores it. Does nothing without an open
-  // block; leaving the markup or item closes one too, but restores nothing.
+  // Goes back to the placement from before the block, global and local, and stores it. Does nothing
+  // without an open block; leaving the markup or item closes one too, but restores nothing.
   void EndMarkupBlock();
 
   Status EnterMarkup(const MarkupHolder& markup) override;
@@ -75,6 +75,7 @@ class MatrixWriter : public TransformationVisitor {
   // What the open markup block has replaced.
   bool isBlockOpen_ = false;
   Matrix4 savedGlobal_;
+  Matrix4 savedLocal_;
   Matrix4 savedCurrent_;
 };
 

@@ -98,6 +98,48 @@ TEST_F(MatrixWriterTest, PinsAMarkupToTheScreen) {
   EXPECT_THAT(stored["free"], IsScaledAndMoved(1, {10, 0, 0}));
 }
 
+TEST_F(MatrixWriterTest, AScreenMarkupInAModelWithoutAUnitIsNotTurnedRound) {
+  auto& pinned = Add<Markup>("pinned");
+  pinned.screenPosition = Point2{1, 0.25};
+  auto& occurrence = AddOccurrence("", AddPart({}));
+  occurrence.annotations = {AddAnnotation(pinned)};
+  ModelFile& modelFile = AddModelFile({occurrence});
+  modelFile.unit.reset();
+  ASSERT_EQ(WalkModelFile(ModelFileHolder(modelFile), container), Status::Ok);
+
+  EXPECT_THAT(stored["pinned"], IsScaledAndMoved(0.006153846153846154, {1, -0.5, 0}));
+}
+
+// The mesh builder opens a block for each list of blocks that has a placed one, and closes the
+// last one first; the tree takes the local matrix as the node's.
+TEST_F(MatrixWriterTest, EachPlacedListOfADrawingBlockMovesAndScalesItOnce) {
+  container.AddVisitor(std::make_unique<CascadedAttributeVisitor>(container));  // walks the lists
+  std::vector<Store::Matrix3x4> locals, globals;
+  recorder.onEnter = [&](VisitKind kind, const HostDataHolder&) {
+    if (kind != VisitKind::TessMarkup) return;
+    writer.EndMarkupBlock();
+    writer.BeginMarkupBlock({0, 0, 3}, false);
+    locals.push_back(writer.GetLocalMatrix().CopyTo3x4());
+    globals.push_back(Stored());
+  };
+  const auto addPlaced = []() -> Entity {
+    return AddDrawingEntity(MarkupWriter()
+                                .BeginMode(MarkupOp::FrameDraw, {0, 0, 3})
+                                .Polyline({{0, 0, 0}, {1, 0, 0}})
+                                .EndMode(MarkupOp::FrameDraw));
+  };
+  auto& sheet = Add<DrawingSheet>();
+  sheet.blocks = {AddRaised("block", AddDrawingBlock({addPlaced(), addPlaced()}))};
+  auto& part = AddPart({});
+  part.drawingModels = {AddDrawingModel({sheet})};
+  Walk(part);
+
+  ASSERT_EQ(locals.size(), 2);
+  // The group that the walk makes for the block's entities has no frame of its own.
+  EXPECT_THAT(locals, testing::Each(IsScaledAndMoved(1.0 / 300, {0, 0, 3})));
+  EXPECT_THAT(globals, testing::Each(IsScaledAndMoved(1.0 / 300, {10, 0, 4})));
+}
+
 TEST_F(MatrixWriterTest, AMarkupBlockLastsUntilItsEndOrThatOfTheMarkup) {
   recorder.onEnter = [&](VisitKind kind, const HostDataHolder&) {
     if (kind != VisitKind::Markup) return;

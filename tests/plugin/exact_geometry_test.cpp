@@ -90,6 +90,31 @@ TEST_F(ExactGeometry, TheShowcaseSolidsMeasureAsTheyWereBuilt) {
   EXPECT_EQ(zrs.tree.root.bimRelationships.size(), 2u);
 }
 
+TEST_F(ExactGeometry, AMirroredFrameTurnsTheAxesOfItsSurfacesAndCircles) {
+  // The third axis of both frames points down, so each solid stands below the origin. Only the
+  // circles have axes of unit length.
+  const Placement mirrored{.mirrored = true};
+  const Placement stretched{.secondAxis = {0, 2, 0}, .mirrored = true};
+  const Converted zrs =
+      Convert(AddModelOf({AddCone(mirrored, 1, 2, 3), AddCylinder(stretched, 1, 3),
+                          AddSphere(mirrored, 1), AddTorus(mirrored, 4, 1)}),
+              /*exactBrep=*/true);
+  const TreeItem& cone = ItemOf(zrs, "all", 0);
+  EXPECT_THAT(cone.faces,
+              ElementsAre(Is(kCone, {1, 0, 0, 0, 0, 0, -1, std::atan2(1.0f, 3.0f)}),
+                          Is(kPlane, {0, 0, 0, 0, 0, 1}), Is(kPlane, {0, 0, -3, 0, 0, -1})));
+  EXPECT_THAT(cone.edges, ElementsAre(Is(kCircle, {1, 0, 0, 0, 0, 0, -1}),
+                                      Is(kCircle, {2, 0, 0, -3, 0, 0, -1})));
+  const TreeItem& cylinder = ItemOf(zrs, "all", 1);
+  EXPECT_THAT(cylinder.faces,
+              ElementsAre(Is(kCylinder, {1, 0, 0, 0, 0, 0, -2}), Is(kPlane, {0, 0, 0, 0, 0, 2}),
+                          Is(kPlane, {0, 0, -6, 0, 0, -2})));
+  EXPECT_THAT(cylinder.edges, ElementsAre(Is(kCircle, {1, 0, 0, 0, 0, 0, -1}),
+                                          Is(kCircle, {1, 0, 0, -6, 0, 0, -1})));
+  EXPECT_THAT(ItemOf(zrs, "all", 2).faces, ElementsAre(Is(kSphere, {1, 0, 0, 0, 0, 0, -1})));
+  EXPECT_THAT(ItemOf(zrs, "all", 3).faces, ElementsAre(Is(kTorus, {4, 1, 0, 0, 0, 0, 0, -1})));
+}
+
 TEST_F(ExactGeometry, CurvesAreSimplifiedSplitOrMeasuredOnTheirFace) {
   const Line& line = AddLine({0, 0, 0}, {3, 4, 0});
   const Circle& circle = AddCircle({.origin = {1, 2, 3}}, 2);

@@ -79,6 +79,12 @@ struct CartesianTransformationData {
 
   // Neither normalised nor mirrored.
   Vec3d Axis() const { return CrossProduct(firstAxis.ToVec3(), secondAxis.ToVec3()); }
+
+  // The frame's own third axis, before the scale: opposite to first x second in a mirrored frame.
+  // Not normalised.
+  Vec3d ThirdAxis() const {
+    return (behaviour & TransformationBehaviour::kMirror) != 0 ? -Axis() : Axis();
+  }
 };
 static_assert(sizeof(CartesianTransformationData) == 144);
 static_assert(offsetof(CartesianTransformationData, origin) == 8);

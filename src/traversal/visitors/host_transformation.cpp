@@ -7,10 +7,8 @@ namespace ZR {
 Matrix4 HostCartesianToMatrix(const CartesianTransformationData& record) {
   const Vec3d first = record.firstAxis.ToVec3();
   const Vec3d second = record.secondAxis.ToVec3();
-  const double side = (record.behaviour & TransformationBehaviour::kMirror) != 0 ? -1.0 : 1.0;
   return Matrix4::FromAxes(first * record.scale.x, second * record.scale.y,
-                           CrossProduct(first, second) * side * record.scale.z,
-                           record.origin.ToVec3());
+                           record.ThirdAxis() * record.scale.z, record.origin.ToVec3());
 }
 
 Matrix4 HostTransformationToMatrix(Entity transformation, const Matrix4& fallback) {

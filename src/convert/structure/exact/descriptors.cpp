@@ -36,20 +36,21 @@ Vec3f OriginOf(const CartesianTransformationData& placement, double scale) {
   return (placement.origin.ToVec3() * scale).As<float>();
 }
 
-// Calls `describe` with the surface's record, its origin and its axis.
+// Calls `describe` with the surface's record, its origin and its axis. The axis is the third one of
+// the frame, so that in a mirrored frame a plane still faces out and a cone widens the right way.
 template <typename Record, typename Describe>
 std::optional<FaceDescriptor> DescribeAs(Entity surface, double scale, Describe describe) {
   const HostRecord<Record> record(surface);
   if (!record) return std::nullopt;
   const CartesianTransformationData& placement = record->placement;
-  return describe(*record, OriginOf(placement, scale), placement.Axis().As<float>());
+  return describe(*record, OriginOf(placement, scale), placement.ThirdAxis().As<float>());
 }
 
 std::optional<EdgeDescriptor> DescribeCircle(Entity curve, double scale) {
   const HostRecord<CircleData> circle(curve);
   if (!curve || !circle) return std::nullopt;
   return CircleDescriptor{Scaled(circle->radius, scale), OriginOf(circle->placement, scale),
-                          Normalized(circle->placement.Axis()).As<float>()};
+                          Normalized(circle->placement.ThirdAxis()).As<float>()};
 }
 
 template <typename Descriptor>
