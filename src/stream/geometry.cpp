@@ -49,6 +49,13 @@ Box3f BoxOfPoints(std::span<const Vec3d> points) {
   return box;
 }
 
+void UniteBox(Box3f& box, const Box3f& other) {
+  for (size_t axis = 0; axis < 3; ++axis) {
+    if (other.min[axis] <= box.min[axis]) box.min[axis] = other.min[axis];
+    if (other.max[axis] >= box.max[axis]) box.max[axis] = other.max[axis];
+  }
+}
+
 Box3f TransformBox(const Matrix3x4& transform, const Box3f& box) {
   std::array<Vec3d, 8> corners = BoxCornerPoints(box);
   TransformPointsAffine(transform, corners);

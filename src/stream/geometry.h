@@ -16,6 +16,11 @@ void TransformPointsAffine(const Matrix3x4& transform, std::span<Vec3d> points);
 // The box of the points, each rounded to float. No points give six zeros.
 Box3f BoxOfPoints(std::span<const Vec3d> points);
 
+// Grows `box` by `other`. Unlike Box::Merge, a coordinate equal to the one held replaces it, so of
+// -0 and +0 the one merged last stays: stored trees and streams depend on that. A NaN in `other`
+// is passed over.
+void UniteBox(Box3f& box, const Box3f& other);
+
 // The box of the eight transformed corners.
 Box3f TransformBox(const Matrix3x4& transform, const Box3f& box);
 

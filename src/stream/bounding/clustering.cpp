@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 
+#include "stream/geometry.h"
+
 namespace ZR::Store {
 namespace {
 
@@ -144,7 +146,7 @@ float PartitionCost(const ClusteringJob& job, std::span<const uint8_t> clusters)
   std::array<Box3f, kRemainder + 1> boxes;
   std::array<uint64_t, kRemainder + 1> sizes{};
   for (size_t i = 0; i < clusters.size(); ++i) {
-    boxes[clusters[i]].Merge(job.boxes[i]);
+    UniteBox(boxes[clusters[i]], job.boxes[i]);
     ++sizes[clusters[i]];
   }
 

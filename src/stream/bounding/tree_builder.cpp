@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "stream/bounding/clustering.h"
+#include "stream/geometry.h"
 
 namespace ZR::Store {
 namespace {
@@ -85,7 +86,7 @@ void CollectJobs(BoundingTreeNode& node, size_t depth, Jobs& jobs) {
     job.boxes.reserve(node.instances.size());
     for (const InstanceEntry* instance : node.instances) {
       job.boxes.push_back(instance->box);
-      job.box.Merge(instance->box);
+      UniteBox(job.box, instance->box);
     }
   }
   for (BoundingTreeNode& octant : node.octants) CollectJobs(octant, depth + 1, jobs);
@@ -115,7 +116,7 @@ void ApplyClustering(BoundingTreeNode& node, const Clustering& clustering) {
     } else {
       BoundingTreeNode& cluster = node.clusters[clustering.clusters[i]];
       cluster.instances.push_back(instance);
-      cluster.box.Merge(instance->box);
+      UniteBox(cluster.box, instance->box);
     }
   }
   node.instances = std::move(remainder);

@@ -3,6 +3,7 @@
 #include "base/byte_reader.h"
 #include "store/files/file_errors.h"
 #include "store/records/records.h"
+#include "stream/geometry.h"
 
 namespace ZR::Store {
 namespace {
@@ -31,7 +32,7 @@ template <typename Record>
 Record OwnRecord(const BoundingTreeNode& node) {
   Record record{.instanceCount = static_cast<uint32_t>(node.instances.size()),
                 .weight = static_cast<uint32_t>(node.Weight())};
-  for (const InstanceEntry* instance : node.instances) record.box.Merge(instance->box);
+  for (const InstanceEntry* instance : node.instances) UniteBox(record.box, instance->box);
   return record;
 }
 
@@ -44,7 +45,7 @@ Box3f WriteBoundingNode(const BoundingTreeNode& node, uint64_t path, size_t dept
   out.Append(record);
   node.ForEachChild([&](const BoundingTreeNode& child) {
     const uint64_t childPath = ChildNodePath(path, depth, record.childCount++);
-    record.box.Merge(WriteBoundingNode(child, childPath, depth + 1, out));
+    UniteBox(record.box, WriteBoundingNode(child, childPath, depth + 1, out));
   });
   out.Overwrite(start, record);
   return record.box;
@@ -60,7 +61,7 @@ Box3f WriteBoundingNodeFile(const BoundingTreeNode& node, ByteWriter& out) {
   const auto writeChildren = [&](const std::vector<BoundingTreeNode>& children, uint32_t& count) {
     for (const BoundingTreeNode& child : children) {
       if (child.IsEmpty()) continue;
-      record.box.Merge(WriteBoundingNodeFile(child, out));
+      UniteBox(record.box, WriteBoundingNodeFile(child, out));
       ++count;
     }
   };

@@ -81,7 +81,7 @@ std::unique_ptr<BoundingTree> BuildBoundingTree(ModelTables& tables) {
   BoundingTreeNode& root = tree->root;
   for (auto [key, instance] : tables.instances) {
     if (!instance.box.IsValid()) MeasureInstance(tables, instance);
-    root.box.Merge(instance.box);
+    UniteBox(root.box, instance.box);
   }
   for (auto [key, instance] : tables.instances) {
     if (instance.box.IsValid()) root.Insert(instance);

@@ -5,7 +5,9 @@
 #include <limits>
 
 #include "store/tables/entries.h"
+#include "stream/attach/streamed_model.h"
 #include "stream/preview/model_previews.h"
+#include "stream/scene/mesh_lookup.h"
 
 namespace ZR::Store {
 namespace {
@@ -53,7 +55,7 @@ bool PreviewSet::Sync(ByteWriter& out) {
 size_t BoundingPreviews::BuildModelPreviews(Scene& scene, bool onlyWanted) {
   const auto candidates = scene.EntriesWhere([&](const InstanceStreamEntry& entry) {
     const Vec3f extent = entry.box.Extent();
-    const bool isSolid = (entry.mesh->elementKinds & ElementKinds::kFaces) != 0 &&
+    const bool isSolid = HasFaces(entry.placement->model->Tables(), *entry.mesh) &&
                          extent.x * extent.y * extent.z != 0;
     const bool willShow = entry.shownKinds != 0 && !entry.hidden && !entry.excluded;
     return isSolid && willShow && !entry.levelsDone && (entry.wanted || !onlyWanted);

@@ -87,15 +87,23 @@ std::vector<IdPair> ExpandInstanceGroupIncludes(ModelIndex& models, Scene& scene
     if (placement == nullptr) continue;
 
     StreamedModel& model = *placement->model;
-    const auto take = [&](std::span<const IdPair> members, uint32_t first, PairList& into) {
-      for (const auto [includeKey, member] : members) {
-        if (includeKey != kOwnModel && &model != &models.Main()) return;
-        into.Add({first, member});
-      }
-    };
+    const bool isMain = &model == &models.Main();
     const GroupMembers members = ReadMembers(model, {key});
-    take(members.instances, model.streamIndex, instances);
-    if (followSubGroups) take(members.subGroups, streamIncludeKey, found);
+    for (const auto [includeKey, instance] : members.instances) {
+      if (includeKey == kOwnModel) {
+        instances.Add({model.streamIndex, instance});
+        continue;
+      }
+      if (!isMain) break;
+      // The instance belongs to the model that the include placed beside this one.
+      if (const Placement* included =
+              scene.FindIncludePlacement(placement->attachKey, {includeKey}))
+        instances.Add({included->model->streamIndex, instance});
+    }
+    for (const auto [includeKey, subGroup] : members.subGroups) {
+      if (!followSubGroups || (includeKey != kOwnModel && !isMain)) break;
+      found.Add({streamIncludeKey, subGroup});
+    }
   }
   std::ranges::sort(instances.pairs, {},
                     [](IdPair pair) { return std::pair(pair.second, pair.first); });

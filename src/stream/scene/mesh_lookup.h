@@ -17,6 +17,11 @@ inline const MeshEntry& ResolveBaseMesh(const ModelTables& tables, const MeshEnt
   return mesh.IsDerived() ? *tables.FindMesh(mesh.base) : mesh;
 }
 
+// Whether the data of `mesh` hold faces. A derived mesh is never packed, so its base tells.
+inline bool HasFaces(const ModelTables& tables, const MeshEntry& mesh) {
+  return (ResolveBaseMesh(tables, mesh).elementKinds & ElementKinds::kFaces) != 0;
+}
+
 inline bool HasUsableLevel(const MeshEntry& mesh) {
   return std::ranges::any_of(mesh.levels, &MeshBlobEntry::IsUsable);
 }

@@ -5,6 +5,7 @@
 #include "stream/geometry.h"
 #include "stream/priority/mesh_budget.h"
 #include "stream/scene/image_uses.h"
+#include "stream/scene/mesh_lookup.h"
 #include "stream/scene/placement.h"
 
 namespace ZR::Store {
@@ -65,7 +66,7 @@ class PlaceNodeVisitor {
     if (mesh == nullptr) return;
 
     const Box3f box = PlaceBox(instance.box);
-    const bool hasFaces = (mesh->elementKinds & ElementKinds::kFaces) != 0;
+    const bool hasFaces = HasFaces(tables_, *mesh);
     InstanceStreamEntry& entry = placement_.entries.emplace_back(
         InstanceStreamEntry{.instance = &instance,
                             .mesh = mesh,

@@ -39,6 +39,7 @@ Placement& Scene::AddPlacement(StreamedModel& model, IncludeKey includeKey, uint
                       .transform = transform};
   Placement& added = placements_.emplace(key, std::move(placement)).first->second;
   includeKeysByAttachKey_[attachKey].insert(key);
+  placementOfInclude_.try_emplace({attachKey, includeKey.id}, key);
   return added;
 }
 
@@ -49,12 +50,21 @@ void Scene::RemovePlacement(const Placement& placement) {
     keys->second.erase(key);
     if (keys->second.empty()) includeKeysByAttachKey_.erase(keys);
   }
+  if (const auto named = placementOfInclude_.find({placement.attachKey, placement.includeKey.id});
+      named != placementOfInclude_.end() && named->second == key) {
+    placementOfInclude_.erase(named);
+  }
   placements_.erase(key);
 }
 
 Placement* Scene::FindPlacement(uint32_t streamIncludeKey) {
   const auto found = placements_.find(streamIncludeKey);
   return found != placements_.end() ? &found->second : nullptr;
+}
+
+Placement* Scene::FindIncludePlacement(uint32_t attachKey, IncludeKey includeKey) {
+  const auto found = placementOfInclude_.find({attachKey, includeKey.id});
+  return found != placementOfInclude_.end() ? FindPlacement(found->second) : nullptr;
 }
 
 InstanceStreamEntry* Scene::FindEntry(uint32_t streamIncludeKey, InstanceKey instance) {

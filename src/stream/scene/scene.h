@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "stream/scene/placement.h"
@@ -28,6 +29,8 @@ class Scene {
   void RemovePlacement(const Placement& placement);
 
   Placement* FindPlacement(uint32_t streamIncludeKey);
+  // The placement that an include of the model attached under `attachKey` was made for, if any.
+  Placement* FindIncludePlacement(uint32_t attachKey, IncludeKey includeKey);
   InstanceStreamEntry* FindEntry(uint32_t streamIncludeKey, InstanceKey instance);
   PlacementMap& Placements() { return placements_; }
 
@@ -60,6 +63,8 @@ class Scene {
 
   PlacementMap placements_;
   std::map<uint32_t, std::set<uint32_t, std::greater<>>> includeKeysByAttachKey_;
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t>
+      placementOfInclude_;  // By attach and include key.
   uint32_t nextStreamIncludeKey_ = kFirstStreamIncludeKey;
   Box3f box_;
   uint32_t sizeKiB_ = 0;

@@ -192,6 +192,20 @@ TEST(Triangulator, CutsAConvexLoopIntoAZigZagInItsOwnOrder) {
   }
 }
 
+TEST(Triangulator, ALoopThatFoldsBackAlongALineIsNotCutFromBothEnds) {
+  const std::vector<Shape> shapes = {
+      {{{9, 1}, {9, 9}, {9, 9}, {9, 1}, {9, 1}, {1, 1}, {1, 1}}},  // no inside at all
+      {{{6, 9}, {9, 9}, {0, 9}, {0, 0}, {0, 0}}},                  // a triangle and a spike
+  };
+  std::mt19937 random;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    ASSERT_NO_FATAL_FAILURE(ExpectExactCoverInEveryPlane(shapes[i], random)) << "shape " << i;
+  }
+  // Nor does a loop on one line, which keeps its cut.
+  const auto flat = Input({{{1, 1}, {2, 2}, {4, 4}, {3, 3}}}).Triangulate();
+  EXPECT_THAT(IndicesOf(flat), ElementsAre(Indices{0, 1, 3}, Indices{1, 2, 3}));
+}
+
 TEST(Triangulator, SweepsARingInTheDirectionOfItsOuterLoop) {
   Shape ring = {Rectangle(0, 0, 10, 10), Rectangle(3, 3, 7, 7)};
   Input input(ring);

@@ -164,6 +164,18 @@ TEST_F(BoundingTreeTest, RecordsMatchBytesWrittenByHand) {
   EXPECT_EQ(FileForm(BoundingTree{}), Packed(111, 60, 1, 0, 79, 0, 0, 0, 0, Box3f{}));
 }
 
+TEST_F(BoundingTreeTest, OfEqualCoordinatesTheRecordsTakeTheLater) {
+  const Box3f positive{{0, 0, 0}, {0, 0, 0}}, negative{{-0.f, -0.f, -0.f}, {-0.f, -0.f, -0.f}};
+  for (const auto& [first, second] : {std::pair{positive, negative}, {negative, positive}}) {
+    root_ = Node{.box = kRootBox};
+    root_.instances = {&Add(first), &Add(second)};
+    const auto key = [&](size_t i) { return root_.instances[i]->key.id; };
+    EXPECT_EQ(FileForm(tree_),
+              Packed(111, 124, 1, 2, 79, 2, 2, 0, 0, second, key(0), 1, first, key(1), 1, second));
+    EXPECT_EQ(StreamForm(tree_), Packed(111, 64, 1, 2, 79, 2, 2, 0, 0xFFFFFFFFFFFFFFFF, second));
+  }
+}
+
 TEST_F(BoundingTreeTest, ADamagedFileGivesNoTree) {
   Add(kUnitBox);
   const auto node = [](uint32_t octants, uint32_t clusters) {

@@ -125,6 +125,19 @@ TEST_F(PrepareStreamTest, MeasuresInstancesThroughSelectorsAndDerivedMeshes) {
   EXPECT_EQ(std::ranges::count(digest, uint32_t{'I'}, &RawRecord::code), 4);
 }
 
+TEST_F(PrepareStreamTest, OfEqualCoordinatesTheModelBoxTakesTheLater) {
+  const Box3f positive{{0, 0, 0}, {0, 0, 0}}, negative{{-0.f, -0.f, -0.f}, {-0.f, -0.f, -0.f}};
+  const MeshKey mesh = InsertTetrahedron();
+  for (const Box3f& box : {positive, negative}) {
+    Tables().instances.Find(model_.InsertInstance({.mesh = mesh}))->box = box;
+  }
+  model_.PrepareStream(kDefaultMode);
+  const Box3f root = FindBoundingTree(model_.Impl())->RootBox();
+  for (const float coordinate :
+       {root.min.x, root.min.y, root.min.z, root.max.x, root.max.y, root.max.z})
+    EXPECT_TRUE(std::signbit(coordinate));
+}
+
 TEST_F(PrepareStreamTest, AReopenedModelReadsItsTreeAndPacksNothingAgain) {
   const MeshKey mesh = InsertTetrahedron();
   const InstanceKey instance = model_.InsertInstance({.mesh = mesh});

@@ -201,5 +201,21 @@ TEST_F(ByIdTest, KeysAndGroupsOfIncludedModelsResolveToo) {
   EXPECT_THAT(Content(kIncluded).instanceOrder, ElementsAre(included));
 }
 
+TEST_F(ByIdTest, AGroupMemberOfAnIncludedModelIsThatModelsInstance) {
+  const uint32_t own = Place(triangle).id;
+  Model part = cache.CreateModel(folder / "part");
+  const uint32_t included = part.InsertInstance({.mesh = part.InsertMesh(TestMesh::Triangle())}).id;
+  ASSERT_EQ(own, included);
+  part.PrepareStream(1);
+  const IncludeKey partInclude = model.IncludeModel(part);
+  constexpr uint32_t kNoInclude = 9;
+  AddGroups({{2, partInclude.id, included, kNoInclude, included, 0}});
+  StartAndAttach();
+
+  Ask({.kind = InstanceGroupIncsWithoutMeshData, .incs = {{{kFirstPlacement, 1}}}});
+  EXPECT_THAT(Content(kIncluded).instanceOrder, ElementsAre(included));
+  EXPECT_THAT(Content(kMain).instanceOrder, IsEmpty());
+}
+
 }  // namespace
 }  // namespace ZR::Store

@@ -211,6 +211,21 @@ TEST_F(CameraTest, PreviewsAppearAndShrinkAsInstancesArrive) {
   EXPECT_THAT(PreviewCounts(viewer.reader, kEjectedPreviews), ElementsAre(0));
 }
 
+TEST_F(CameraTest, ACopyOfAMeshRanksAndIsPreviewedLikeTheMeshItself) {
+  const TestMesh grid = TestMesh::Grid(6);
+  const MeshKey original = model.InsertMesh(grid);
+  const MeshKey copy = model.InsertMesh(grid.Translated({20, 0, 0}));
+  ASSERT_TRUE(Tables().FindMesh(copy)->IsDerived());
+  // At one depth and as far off the axis of the camera, the copy twice as large.
+  const uint32_t small = Place(original, {6.5, -2.5, -20}).id;
+  const uint32_t large = Place(copy, {-54, -5, -21.5}, 2).id;
+  Start(kSynchronous | kStreamModelBoundingPreviews);
+  StreamUntilIdle(kAhead);
+  EXPECT_THAT(Content().instanceOrder, ElementsAre(large, small));
+  // Apart, so each has a cell of its own.
+  EXPECT_EQ(PreviewCounts(viewer.reader, kModelPreviews).front(), 2u);
+}
+
 TEST_F(CameraTest, PreviewsReturnForEjectedMeshesAndGoWithTheirFlag) {
   PlaceHeavyMesh({0, 0, -4});
   PlaceHeavyMesh({0, 0, -6});

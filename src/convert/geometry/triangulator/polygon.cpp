@@ -85,6 +85,7 @@ bool IsConvexLoop(const Polygon& polygon, PolygonLoop loop) {
   Signs previousSigns = SignsOf(previous, {});
   Vec3d previousTurn{};
   std::array<int, 3> signChanges{};
+  bool doublesBack = false;
   while (from < lastFrom) {
     const Vec3d edge = LoopEdge(polygon, loop, ++from);
     const Signs signs = SignsOf(edge, previousSigns);
@@ -92,13 +93,18 @@ bool IsConvexLoop(const Polygon& polygon, PolygonLoop loop) {
       if (signs[axis] != previousSigns[axis] && ++signChanges[axis] > kMaxSignChanges) return false;
     }
     const Vec3d turn = CrossProduct(previous, edge);
-    if (IsZero(turn)) continue;
+    if (IsZero(turn)) {
+      doublesBack |= Dot(previous, edge) < 0;
+      continue;
+    }
     if (Dot(previousTurn, turn) < 0) return false;
     previous = edge;
     previousSigns = signs;
     previousTurn = turn;
   }
-  return true;
+  // Where the loop folds back along a line, cutting from both ends would cover what lies outside
+  // it. A loop that never turns has no inside, and its triangles have no area.
+  return !doublesBack || IsZero(previousTurn);
 }
 
 size_t DominantAxis(const Polygon& polygon, Vec3f normalHint) {
