@@ -57,8 +57,15 @@ bool ModelImpl::OpenModelDirectory() {
 
   ReadDigest(*this);
   opened_ = true;
-  InsertMissingDefaults();
-  FindStoredBoundingTree();
+  try {
+    InsertMissingDefaults();
+    FindStoredBoundingTree();
+  } catch (...) {
+    // Nobody got to change this model, and its digest would replace that of whoever holds the
+    // files.
+    MarkClean();
+    throw;
+  }
   return created;
 }
 
