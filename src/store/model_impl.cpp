@@ -185,9 +185,9 @@ void ModelImpl::DiscardStreamBounding() {
   if (!hasStoredBoundingTree_) return;
 
   const Path path = Directory() / kStreamBoundingFileName;
-  RemoveOrThrow(fileSystem_, path, Sink());
+  const bool removed = RemoveOrThrow(fileSystem_, path, Sink());
   hasStoredBoundingTree_ = false;
-  Report(Sink(), "Removed: {}", path.CStr());
+  if (removed) Report(Sink(), "Removed: {}", path.CStr());
 }
 
 }  // namespace ZR::Store
