@@ -31,6 +31,20 @@ endif()
 # The bytes written depend on the order of floating-point operations.
 add_compile_options(-ffp-contract=off)
 
+# The link-time optimiser builds its partitions in parallel through $MAKE, or else make. Without one
+# it builds them one after another and warns of that; a single partition takes as long, unannounced.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(DEFINED ENV{MAKE})
+    set(ltrans_make "$ENV{MAKE}")
+  else()
+    set(ltrans_make make)
+  endif()
+  find_program(ZR_LTRANS_MAKE NAMES ${ltrans_make})
+  if(NOT ZR_LTRANS_MAKE)
+    add_link_options(-flto-partition=one)
+  endif()
+endif()
+
 if(ZR_SANITIZERS)
   add_compile_options(-fsanitize=${ZR_SANITIZERS} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_compile_definitions(_GLIBCXX_ASSERTIONS)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <boost/nowide/utf/utf.hpp>
-#include <cstdlib>
+#include <clocale>
 #include <cwchar>
 #include <iterator>
 #include <stdexcept>
@@ -27,6 +27,12 @@ std::basic_string<To> Transcode(std::basic_string_view<From> text) {
   return result;
 }
 
+// The locale that a process starts in, which names no code page.
+bool IsClassicLocale() {
+  const char* const name = std::setlocale(LC_CTYPE, nullptr);
+  return name != nullptr && (std::string_view(name) == "C" || std::string_view(name) == "POSIX");
+}
+
 char ToLowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace
@@ -45,7 +51,7 @@ std::wstring ToWide(std::string_view text) {
     wchar_t character = 0;
     size_t length = std::mbrtowc(&character, text.data(), text.size(), &state);
     if (length > text.size()) {
-      if (MB_CUR_MAX > 1) throw std::range_error("bad conversion");
+      if (!IsClassicLocale()) throw std::range_error("bad conversion");
       // The C library's classic locale stops at ASCII; ours goes on to the last byte.
       character = static_cast<unsigned char>(text.front());
       length = 1;

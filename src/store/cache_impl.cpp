@@ -6,6 +6,7 @@
 
 #include "base/report.h"
 #include "store/bundle/bundle_format.h"
+#include "store/files/model_file_names.h"
 #include "store/model_impl.h"
 #include "zr/store/exception.h"
 
@@ -50,7 +51,7 @@ Model CacheImpl::CreateModel(std::string_view nameOrPath, bool readOnly) {
   if (const auto key = FindModel(nameOrPath)) return OpenRegisteredModel(*key, readOnly);
 
   const Path given = Path::FromUtf8(nameOrPath);
-  const Path path = given.Absolute();
+  const Path path = WithoutTrailingSeparator(given.Absolute());
   if (!fileSystem_.Exists(path.ParentPath())) {
     throw Exception("Creating model requires parent path exist: " + path.ParentPath().ToUtf8());
   }

@@ -57,8 +57,15 @@ bool ModelImpl::OpenModelDirectory() {
 
   ReadDigest(*this);
   opened_ = true;
-  InsertMissingDefaults();
-  FindStoredBoundingTree();
+  try {
+    InsertMissingDefaults();
+    FindStoredBoundingTree();
+  } catch (...) {
+    // Nobody got to change this model, and its digest would replace that of whoever holds the
+    // files.
+    MarkClean();
+    throw;
+  }
   return created;
 }
 
@@ -178,9 +185,9 @@ void ModelImpl::DiscardStreamBounding() {
   if (!hasStoredBoundingTree_) return;
 
   const Path path = Directory() / kStreamBoundingFileName;
-  RemoveOrThrow(fileSystem_, path, Sink());
+  const bool removed = RemoveOrThrow(fileSystem_, path, Sink());
   hasStoredBoundingTree_ = false;
-  Report(Sink(), "Removed: {}", path.CStr());
+  if (removed) Report(Sink(), "Removed: {}", path.CStr());
 }
 
 }  // namespace ZR::Store

@@ -101,6 +101,37 @@ TEST_F(CacheTest, ARelativeNameMeansTheCurrentDirectory) {
               testing::StartsWith("Set workspace directory: " + folder / "größe/"));
 }
 
+TEST_F(CacheTest, ADirectoryIsOneModelHoweverItIsSpelt) {
+  const std::string spellings[] = {directory + "/", directory + "/.", directory + "/./"};
+  for (const std::string& spelling : spellings) EXPECT_EQ(cache.CreateModel(spelling), model);
+
+  const MatrixKey key = model.InsertMatrix({2});
+  for (const std::string& spelling : spellings) {
+    Close();
+    model = cache.CreateModel(spelling);
+    EXPECT_EQ(model.GetName(), "model");
+    EXPECT_EQ(model.GetDirectory(), directory);
+    EXPECT_EQ(cache.CreateModel(directory), model);
+    EXPECT_EQ(Tables().GetMatrix(key)[0], 2);
+  }
+
+  const Model fresh = cache.CreateModel(folder / "fresh/");
+  EXPECT_EQ(fresh.GetName(), "fresh");
+  EXPECT_EQ(cache.CreateModel(folder / "fresh"), fresh);
+}
+
+TEST_F(CacheTest, AModelThatFailsToOpenWritesNoDigest) {
+  const MatrixKey key = model.InsertMatrix({2});
+  const Bytes digest = ReadFile(PathOf("_digest.zri"));
+  Cache other = Cache::Create(nullptr, &disk);
+  EXPECT_EQ(ThrownText([&] { other.CreateModel(directory); }),
+            "Unable to open file: " + PathOf("_meshes.zri"));
+  EXPECT_EQ(ReadFile(PathOf("_digest.zri")), digest);
+
+  Reopen();
+  EXPECT_EQ(Tables().GetMatrix(key)[0], 2);
+}
+
 TEST_F(CacheTest, SaysWhyAModelCanNotBeHad) {
   const auto failure = [&](const char* name, bool readOnly) {
     return ThrownText([&] { cache.CreateModel(folder / name, readOnly); });

@@ -41,9 +41,9 @@ void ThrowVersionMismatched(MessageSink* sink, const Path& path, uint32_t expect
                                    expected, actual));
 }
 
-void RemoveOrThrow(FileSystem& fileSystem, const Path& path, MessageSink* sink) {
+bool RemoveOrThrow(FileSystem& fileSystem, const Path& path, MessageSink* sink) {
   try {
-    fileSystem.Remove(path);
+    return fileSystem.Remove(path);
   } catch (const FileSystemError&) {
     ThrowUnableToRemove(sink, path);
   }

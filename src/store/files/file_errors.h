@@ -35,8 +35,9 @@ namespace ZR::Store {
 [[noreturn]] void ThrowVersionMismatched(MessageSink* sink, const Path& path, uint32_t expected,
                                          uint32_t actual);
 
-// Removes the file at `path`, if there is one; ThrowUnableToRemove when that fails.
-void RemoveOrThrow(FileSystem& fileSystem, const Path& path, MessageSink* sink);
+// Removes the file at `path`, if there is one, and tells whether there was; ThrowUnableToRemove
+// when that fails.
+bool RemoveOrThrow(FileSystem& fileSystem, const Path& path, MessageSink* sink);
 
 // Opens `file` for writing, created or emptied; ThrowUnableToOpen when that fails.
 void CreateOrThrow(File& file, MessageSink* sink);

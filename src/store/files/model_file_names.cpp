@@ -9,4 +9,13 @@ bool HoldsDigest(FileSystem& fileSystem, const Path& directory) {
          fileSystem.Exists(directory / kOldDigestFileName);
 }
 
+Path WithoutTrailingSeparator(Path directory) {
+  while (!directory.HasFilename() || directory.Filename() == ".") {
+    Path parent = directory.ParentPath();
+    if (parent == directory) break;
+    directory = std::move(parent);
+  }
+  return directory;
+}
+
 }  // namespace ZR::Store

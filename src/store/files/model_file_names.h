@@ -37,4 +37,8 @@ inline constexpr const char* kOldDigestFileName = "_digest.zri_old";
 // the previous one.
 bool HoldsDigest(FileSystem& fileSystem, const Path& directory);
 
+// The path without the separators and "." elements at its end, which name the same directory: a
+// model's registry key and its name come from what is left. A root stays as it is.
+Path WithoutTrailingSeparator(Path directory);
+
 }  // namespace ZR::Store

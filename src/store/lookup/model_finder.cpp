@@ -30,7 +30,8 @@ const char* ModelFinder::FindModel(std::string_view name) {
   if (name.empty()) return nullptr;
   if (name == kEmptyModelName) return kEmptyModelName;
 
-  const Path model = WithoutBundleExtension(name);
+  const std::string trimmed = WithoutTrailingSeparator(Path(name)).ToUtf8();
+  const Path model = WithoutBundleExtension(trimmed);
   std::optional<Path> found = FindDirectory(model);
   if (!found) found = FindBundle(model);
   if (!found) return nullptr;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/files/model_file_names.h"
 #include "store/lookup/model_registry.h"
 #include "store/lookup/workspace.h"
 #include "zr/base/message_sink.h"
@@ -50,7 +51,9 @@ class ModelFinder {
   Path RegisterIndexedBundle(const Path& bundle);
   std::optional<Path> RegisterStreamBundle(const Path& bundle, const Path& directory);
 
-  std::string KeyOf(const Path& path) const { return fileSystem_.Normalize(path).ToUtf8(); }
+  std::string KeyOf(const Path& path) const {
+    return WithoutTrailingSeparator(fileSystem_.Normalize(path)).ToUtf8();
+  }
 
   ModelRegistry& registry_;
   const Workspace& workspace_;

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
 #include "support/image_files.h"
@@ -195,6 +196,16 @@ TEST_F(EditTest, NewGeometryDiscardsTheBoundingTree) {
   }
   EXPECT_THAT(sink.Messages(), Contains("Removed: " + path).Times(2));
   EXPECT_EQ(Tables().instances.size(), 2);
+}
+
+TEST_F(EditTest, ABoundingTreeThatIsGoneAlreadyIsNotReportedRemoved) {
+  const std::string path = PathOf("_stream_bounding.zrd");
+  WriteTextFile(path, "tree");
+  Reopen();
+  std::filesystem::remove(path);
+  model.InsertInstance({});
+  EXPECT_FALSE(model.Impl().HasStoredBoundingTree());
+  EXPECT_THAT(sink.Messages(), testing::Not(Contains("Removed: " + path)));
 }
 
 TEST_F(EditTest, AnIncludedModelIsDescribedOnce) {

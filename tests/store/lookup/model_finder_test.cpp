@@ -51,6 +51,7 @@ TEST_F(ModelFinderTest, FindsADirectoryForAsLongAsItHasADigest) {
   EXPECT_EQ(Find("_empty"), "_empty");
   EXPECT_EQ(Find(folder / "m"), folder / "m");
   EXPECT_EQ(Find(folder / "./x/../m.zrz"), folder / "m");
+  EXPECT_EQ(Find(folder / "m/"), folder / "m");
 
   std::filesystem::rename(folder / "m/_digest.zri", folder / "m/_digest.zri_old");
   EXPECT_EQ(Find(folder / "m"), folder / "m");
@@ -83,6 +84,7 @@ TEST_F(ModelFinderTest, SearchesPathsInOrderForADirectoryAndThenForABundle) {
 
 TEST_F(ModelFinderTest, AnIndexedBundleIsRegisteredUnderBothNamesAndStaysPacked) {
   MakeBundle("m.zrz", BundleLayout::Indexed);
+  EXPECT_EQ(Find(folder / "m/"), folder / "m");
   EXPECT_EQ(Find(folder / "m"), folder / "m");
   EXPECT_EQ(Find(folder / "m.zrz"), folder / "m");
   for (const char* name : {"m", "m.zrz"}) {
