@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
 #include "convert/structure/tree/node_id.h"
 #include "traversal/entity_tables.h"
+#include "traversal/holders.h"
 
 namespace ZR {
 
@@ -15,6 +17,39 @@ class NodeIndex {
   // that is met again has the node made last, and none if it then got none.
   void SetNode(Entity entity, NodeId node) { nodes_[entity] = node; }
   NodeId NodeOf(Entity entity) const { return Lookup(nodes_, entity); }
+
+  // Each place at which an occurrence was met, with the node that it got there, in the order of the
+  // walk. So a view inside one use of a shared subassembly finds the nodes of that use.
+  struct Use {
+    OccurrencePlace place = kNoPlace;
+    NodeId node = kNoNode;
+  };
+  // Every place is met in its turn, and left after all below it.
+  void EnterPlace(OccurrencePlace place) {
+    const auto index = static_cast<uint32_t>(place);
+    if (place == kNoPlace || index < ends_.size()) return;
+    ends_.resize(index + 1, index + 1);
+  }
+  void LeavePlace(OccurrencePlace place) {
+    const auto index = static_cast<uint32_t>(place);
+    if (index < ends_.size()) ends_[index] = static_cast<uint32_t>(ends_.size());
+  }
+  void AddUse(Entity occurrence, const Use& use) {
+    if (use.place != kNoPlace) uses_[occurrence].push_back(use);
+  }
+
+  // The use of an occurrence that lies inside the occurrence at `within`, itself included, or null.
+  // Places inside an occurrence follow its own, up to its end.
+  const Use* FindUseWithin(Entity occurrence, OccurrencePlace within) const {
+    const auto found = uses_.find(occurrence);
+    const auto start = static_cast<uint32_t>(within);
+    if (found == uses_.end() || start >= ends_.size()) return nullptr;
+    const std::vector<Use>& uses = found->second;
+    const auto use = std::ranges::lower_bound(uses, start, {}, [](const Use& candidate) {
+      return static_cast<uint32_t>(candidate.place);
+    });
+    return use != uses.end() && static_cast<uint32_t>(use->place) < ends_[start] ? &*use : nullptr;
+  }
 
   // The PartNode of a part definition, or the ItemNode of a representation item.
   void SetDefinition(Entity entity, NodeId node) { definitions_[entity] = node; }
@@ -36,6 +71,8 @@ class NodeIndex {
   }
 
   Map nodes_;
+  EntityMap<std::vector<Use>> uses_;
+  std::vector<uint32_t> ends_;  // by place, the first place after it and all below it
   Map definitions_;
   EntityMap<std::vector<NodeId>> references_;
 };
