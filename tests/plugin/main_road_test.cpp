@@ -209,7 +209,8 @@ TEST_F(MainRoad, EveryBoxReachedThroughSharedSubassembliesIsPlacedOnce) {
   }
   EXPECT_EQ(matched.size(), kLeaves);
 
-  // Each leaf's node, under whichever use of a subassembly, links to its part and refers to its box.
+  // Each leaf's node, under whichever use of a subassembly, links to its part and refers to its
+  // box.
   std::multiset<uint32_t> referenced;
   size_t leaves = 0;
   for (const TreeAssembly* node : zrs.tree.root.Flatten()) {
