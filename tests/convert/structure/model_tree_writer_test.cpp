@@ -304,11 +304,12 @@ TEST_F(ModelTreeWriterTest, ASavedViewOfASharedPartListsOnlyWhatItsOccurrencePla
   EXPECT_NE(seen[0], seen[1]);
 }
 
-// A saved view inside the subassembly hides the box of a son and shows that son, and a filter names
-// the son. Under each use they name that use's nodes.
+// A saved view inside the subassembly hides the box of a son and a set of its part and shows that
+// son, and a filter names the son. Under each use they name that use's nodes.
 TEST_F(ModelTreeWriterTest, AViewAndAFilterInASharedSubassemblyNameTheNodesOfTheirOwnUse) {
   BrepModel& box = AddBox();
-  const Entity leaf = AddOccurrence("leaf", AddPart({box}));
+  ItemSet& set = Name(AddSet({AddTriangle()}), "set");
+  const Entity leaf = AddOccurrence("leaf", AddPart({box, set}));
   Occurrence& holder = AddAssembly("holder", {leaf});
   const auto link = [&](Entity target, bool shown) -> Entity {
     LinkedItem& item = AddLinkedItem(target, leaf);
@@ -316,7 +317,7 @@ TEST_F(ModelTreeWriterTest, AViewAndAFilterInASharedSubassemblyNameTheNodesOfThe
     return item;
   };
   MarkupView& view = Add<MarkupView>("view");
-  view.linkedItems = {link(box, false), link(leaf, true)};
+  view.linkedItems = {link(box, false), link(set, false), link(leaf, true)};
   holder.views = {view};
   Filter& filter = Add<Filter>("filter");
   filter.references = {AddReference(leaf)};
@@ -336,7 +337,8 @@ TEST_F(ModelTreeWriterTest, AViewAndAFilterInASharedSubassemblyNameTheNodesOfThe
     const TreeAssembly& leafNode = holderNode.Named("leaf");
     ASSERT_EQ(holderNode.views.size(), 1);
     ASSERT_EQ(leafNode.references.size(), 1);
-    EXPECT_THAT(holderNode.views[0].hiddenNodes, ElementsAre(leafNode.references[0].id));
+    EXPECT_THAT(holderNode.views[0].hiddenNodes,
+                testing::UnorderedElementsAre(leafNode.references[0].id, leafNode.Named("set").id));
     EXPECT_THAT(holderNode.views[0].shownNodes, ElementsAre(leafNode.id));
     ASSERT_EQ(holderNode.filters.size(), 1);
     EXPECT_THAT(holderNode.filters[0].nodes, ElementsAre(leafNode.id));

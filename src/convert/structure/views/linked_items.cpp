@@ -59,7 +59,7 @@ class LinkedItemReader {
         return {record != nullptr ? record->FindItemNode(entity) : kNoNode, under};
       }
       case EntityType::ProductOccurrence: return {context_.NodeWithin(entity, place_), entity};
-      case EntityType::Set: return {context_.nodes.NodeOf(entity)};
+      case EntityType::Set: return {SetNode(entity, under)};
       default:
         if (IsMarkupKind(type)) {
           AddMarkup(entity, context_.FindPartRecordWithin(under, place_));
@@ -68,6 +68,15 @@ class LinkedItemReader {
         }
         return {};
     }
+  }
+
+  // The node of a set under the occurrence that the link names, or else under the view's own.
+  NodeId SetNode(Entity set, Entity under) const {
+    const NodeIndex::Use* occurrence =
+        under ? context_.nodes.FindUseWithin(under, place_) : nullptr;
+    const OccurrencePlace place = occurrence != nullptr ? occurrence->place : place_;
+    const NodeIndex::Use* use = context_.nodes.FindSetUse(set, place);
+    return use != nullptr ? use->node : context_.nodes.NodeOf(set);
   }
 
   void AddMarkup(Entity markup, const PartRecord* record) {

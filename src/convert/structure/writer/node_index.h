@@ -38,17 +38,22 @@ class NodeIndex {
     if (use.place != kNoPlace) uses_[occurrence].push_back(use);
   }
 
+  // A set has a node under each occurrence of its part, at that occurrence's place.
+  void AddSetUse(Entity set, const Use& use) {
+    if (use.place != kNoPlace) setUses_[set].push_back(use);
+  }
+  const Use* FindSetUse(Entity set, OccurrencePlace place) const {
+    const Use* use = FindFirstFrom(setUses_, set, place);
+    return use != nullptr && use->place == place ? use : nullptr;
+  }
+
   // The use of an occurrence that lies inside the occurrence at `within`, itself included, or null.
   // Places inside an occurrence follow its own, up to its end.
   const Use* FindUseWithin(Entity occurrence, OccurrencePlace within) const {
-    const auto found = uses_.find(occurrence);
     const auto start = static_cast<uint32_t>(within);
-    if (found == uses_.end() || start >= ends_.size()) return nullptr;
-    const std::vector<Use>& uses = found->second;
-    const auto use = std::ranges::lower_bound(uses, start, {}, [](const Use& candidate) {
-      return static_cast<uint32_t>(candidate.place);
-    });
-    return use != uses.end() && static_cast<uint32_t>(use->place) < ends_[start] ? &*use : nullptr;
+    if (start >= ends_.size()) return nullptr;
+    const Use* use = FindFirstFrom(uses_, occurrence, within);
+    return use != nullptr && static_cast<uint32_t>(use->place) < ends_[start] ? use : nullptr;
   }
 
   // The PartNode of a part definition, or the ItemNode of a representation item.
@@ -65,6 +70,18 @@ class NodeIndex {
  private:
   using Map = EntityMap<NodeId>;
 
+  // The first use at `place` or after it.
+  static const Use* FindFirstFrom(const EntityMap<std::vector<Use>>& map, Entity entity,
+                                  OccurrencePlace place) {
+    const auto found = map.find(entity);
+    if (found == map.end()) return nullptr;
+    const std::vector<Use>& uses = found->second;
+    const auto use = std::ranges::lower_bound(
+        uses, static_cast<uint32_t>(place), {},
+        [](const Use& candidate) { return static_cast<uint32_t>(candidate.place); });
+    return use != uses.end() ? &*use : nullptr;
+  }
+
   static NodeId Lookup(const Map& map, Entity entity) {
     const auto found = map.find(entity);
     return found != map.end() ? found->second : kNoNode;
@@ -72,6 +89,7 @@ class NodeIndex {
 
   Map nodes_;
   EntityMap<std::vector<Use>> uses_;
+  EntityMap<std::vector<Use>> setUses_;
   std::vector<uint32_t> ends_;  // by place, the first place after it and all below it
   Map definitions_;
   EntityMap<std::vector<NodeId>> references_;
