@@ -209,10 +209,19 @@ TEST_F(MainRoad, EveryBoxReachedThroughSharedSubassembliesIsPlacedOnce) {
   }
   EXPECT_EQ(matched.size(), kLeaves);
 
+  // Each leaf's node, under whichever use of a subassembly, links to its part and refers to its
+  // box.
   std::multiset<uint32_t> referenced;
+  size_t leaves = 0;
   for (const TreeAssembly* node : zrs.tree.root.Flatten()) {
+    if (node != &zrs.tree.root && node->children.empty()) {
+      ++leaves;
+      EXPECT_NE(node->shared, nullptr) << node->name;
+      EXPECT_EQ(node->references.size(), 1u) << node->name;
+    }
     for (const TreeInstance& reference : node->references) referenced.insert(reference.instanceKey);
   }
+  EXPECT_EQ(leaves, kLeaves);
   std::multiset<uint32_t> placed;
   for (const auto& instance : zrs.placed) placed.insert(instance.key);
   EXPECT_EQ(referenced, placed);

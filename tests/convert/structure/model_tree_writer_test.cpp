@@ -304,6 +304,47 @@ TEST_F(ModelTreeWriterTest, ASavedViewOfASharedPartListsOnlyWhatItsOccurrencePla
   EXPECT_NE(seen[0], seen[1]);
 }
 
+// A saved view inside the subassembly hides the box of a son and a set of its part and shows that
+// son, and a filter names the son. Under each use they name that use's nodes.
+TEST_F(ModelTreeWriterTest, AViewAndAFilterInASharedSubassemblyNameTheNodesOfTheirOwnUse) {
+  BrepModel& box = AddBox();
+  ItemSet& set = Name(AddSet({AddTriangle()}), "set");
+  const Entity leaf = AddOccurrence("leaf", AddPart({box, set}));
+  Occurrence& holder = AddAssembly("holder", {leaf});
+  const auto link = [&](Entity target, bool shown) -> Entity {
+    LinkedItem& item = AddLinkedItem(target, leaf);
+    item.graphics = Graphics{.shown = shown};
+    return item;
+  };
+  MarkupView& view = Add<MarkupView>("view");
+  view.linkedItems = {link(box, false), link(set, false), link(leaf, true)};
+  holder.views = {view};
+  Filter& filter = Add<Filter>("filter");
+  filter.references = {AddReference(leaf)};
+  holder.filter = filter;
+  const Entity subassembly = AddAssembly("subassembly", {holder});
+  std::vector<Entity> uses;
+  for (const double x : {10.0, 20.0}) {
+    Occurrence& use = AddOccurrence("use", {}, AddTranslation({x, 0, 0}));
+    use.prototype = subassembly;
+    uses.push_back(use);
+  }
+
+  const TreeAssembly root = Convert(uses);
+  ASSERT_EQ(root.children.size(), 2);
+  for (const TreeAssembly& use : root.children) {
+    const TreeAssembly& holderNode = use.Named("holder");
+    const TreeAssembly& leafNode = holderNode.Named("leaf");
+    ASSERT_EQ(holderNode.views.size(), 1);
+    ASSERT_EQ(leafNode.references.size(), 1);
+    EXPECT_THAT(holderNode.views[0].hiddenNodes,
+                testing::UnorderedElementsAre(leafNode.references[0].id, leafNode.Named("set").id));
+    EXPECT_THAT(holderNode.views[0].shownNodes, ElementsAre(leafNode.id));
+    ASSERT_EQ(holderNode.filters.size(), 1);
+    EXPECT_THAT(holderNode.filters[0].nodes, ElementsAre(leafNode.id));
+  }
+}
+
 TEST_F(ModelTreeWriterTest, EachItemHasItsOwnPhysicalProperties) {
   meshOptions.computeProperties = true;
   Part& part = AddPart({AddPointSet({{0, 0, 0}}), AddSet({AddBox({0, 0, 0}, {2, 2, 2})}),

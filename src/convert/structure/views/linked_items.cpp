@@ -13,9 +13,13 @@ namespace {
 
 class LinkedItemReader {
  public:
-  LinkedItemReader(WriterContext& context, Entity occurrence, const PartRecord* placed,
+  LinkedItemReader(WriterContext& context, Entity occurrence, OccurrencePlace place,
                    ViewContents& view)
-      : context_(context), occurrence_(occurrence), placed_(placed), view_(view) {}
+      : context_(context),
+        occurrence_(occurrence),
+        place_(place),
+        placed_(context.FindPartRecord(place)),
+        view_(view) {}
 
   Status Read(Entity item) {
     const HostRecord<LinkedItemData> link(item);
@@ -51,19 +55,28 @@ class LinkedItemReader {
       case EntityType::BrepModel:
       case EntityType::PolyBrepModel:
       case EntityType::PolyWire: {
-        const PartRecord* record = under ? context_.FindPartRecord(under) : placed_;
+        const PartRecord* record = under ? context_.FindPartRecordWithin(under, place_) : placed_;
         return {record != nullptr ? record->FindItemNode(entity) : kNoNode, under};
       }
-      case EntityType::ProductOccurrence: return {context_.nodes.NodeOf(entity), entity};
-      case EntityType::Set: return {context_.nodes.NodeOf(entity)};
+      case EntityType::ProductOccurrence: return {context_.NodeWithin(entity, place_), entity};
+      case EntityType::Set: return {SetNode(entity, under)};
       default:
         if (IsMarkupKind(type)) {
-          AddMarkup(entity, context_.FindPartRecord(under));
+          AddMarkup(entity, context_.FindPartRecordWithin(under, place_));
         } else {
           context_.logger.Log(LogLevel::Error, LogFlag::Error, L"Unexpected link reference type");
         }
         return {};
     }
+  }
+
+  // The node of a set under the occurrence that the link names, or else under the view's own.
+  NodeId SetNode(Entity set, Entity under) const {
+    const NodeIndex::Use* occurrence =
+        under ? context_.nodes.FindUseWithin(under, place_) : nullptr;
+    const OccurrencePlace place = occurrence != nullptr ? occurrence->place : place_;
+    const NodeIndex::Use* use = context_.nodes.FindSetUse(set, place);
+    return use != nullptr ? use->node : context_.nodes.NodeOf(set);
   }
 
   void AddMarkup(Entity markup, const PartRecord* record) {
@@ -85,6 +98,7 @@ class LinkedItemReader {
 
   WriterContext& context_;
   const Entity occurrence_;
+  const OccurrencePlace place_;
   const PartRecord* placed_;
   ViewContents& view_;
   Peer<ViewTargetScaleVisitor> scales_{context_.container};
@@ -94,8 +108,8 @@ class LinkedItemReader {
 }  // namespace
 
 Status AddLinkedItems(WriterContext& context, std::span<const Entity> items, Entity occurrence,
-                      const PartRecord* placed, ViewContents& view) {
-  LinkedItemReader reader(context, occurrence, placed, view);
+                      OccurrencePlace place, ViewContents& view) {
+  LinkedItemReader reader(context, occurrence, place, view);
   for (const Entity item : items) {
     if (const Status status = reader.Read(item); Failed(status)) return status;
   }

@@ -27,16 +27,19 @@ struct NamedFilter {
 }  // namespace
 
 void OccurrenceFilters::Queue(const ProductOccurrenceHolder& occurrence, NodeId node) {
+  const OccurrencePlace place = occurrence.place;
   const auto queue = [&](Entity filter, bool fromList) {
     if (!filter) return;
-    context_.occurrenceTasks.emplace_back(
-        [this, filter, node, fromList] { return WriteOccurrenceFilters(filter, node, fromList); });
+    context_.occurrenceTasks.emplace_back([this, filter, node, place, fromList] {
+      return WriteOccurrenceFilters(filter, node, place, fromList);
+    });
   };
   queue(occurrence->filter, /*fromList=*/false);
   for (const Entity filter : occurrence->Filters()) queue(filter, /*fromList=*/true);
 }
 
-Status OccurrenceFilters::WriteOccurrenceFilters(Entity entity, NodeId node, bool fromList) {
+Status OccurrenceFilters::WriteOccurrenceFilters(Entity entity, NodeId node, OccurrencePlace place,
+                                                 bool fromList) {
   const auto [base, data] = NamedFilter(entity);
   if (!base || !data) return Status::Error;
 
@@ -49,18 +52,21 @@ Status OccurrenceFilters::WriteOccurrenceFilters(Entity entity, NodeId node, boo
                              .entityFlag = data->entityFilter.isInclusive == 1,
                              .index = writtenCount_++};
   for (const Entity reference : data->entityFilter.References())
-    AppendNodes(reference, filter.nodes);
+    AppendNodes(reference, place, filter.nodes);
   indices_[entity] = filter.index;
   context_.Tree().AddFilter(node, std::move(filter));
   return Status::Ok;
 }
 
-// An occurrence has one node; an item has a reference under every occurrence of its part.
-void OccurrenceFilters::AppendNodes(Entity reference, std::vector<NodeId>& nodes) const {
+// An occurrence has one node in each use of a subassembly, and the filter names that of its own;
+// an item has a reference under every occurrence of its part.
+void OccurrenceFilters::AppendNodes(Entity reference, OccurrencePlace place,
+                                    std::vector<NodeId>& nodes) const {
   const Entity target = HostRecord<EntityReferenceData>(reference)->entity;
   const EntityType type = TypeOf(target);
   if (type == EntityType::ProductOccurrence) {
-    if (const NodeId node = context_.nodes.NodeOf(target); node != kNoNode) nodes.push_back(node);
+    if (const NodeId node = context_.NodeWithin(target, place); node != kNoNode)
+      nodes.push_back(node);
   } else if (type != EntityType::Unknown) {
     const std::span<const NodeId> references = context_.nodes.ReferencesTo(target);
     nodes.insert(nodes.end(), references.begin(), references.end());

@@ -21,8 +21,8 @@ class OccurrenceFilters {
   void AppendIndices(Entity filter, std::vector<uint32_t>& indices) const;
 
  private:
-  Status WriteOccurrenceFilters(Entity filter, NodeId node, bool fromList);
-  void AppendNodes(Entity reference, std::vector<NodeId>& nodes) const;
+  Status WriteOccurrenceFilters(Entity filter, NodeId node, OccurrencePlace place, bool fromList);
+  void AppendNodes(Entity reference, OccurrencePlace place, std::vector<NodeId>& nodes) const;
 
   WriterContext& context_;
   std::map<Entity, uint32_t> indices_;

@@ -137,8 +137,7 @@ Status ViewWriter::ConvertMarkupView(Entity entity, const ViewOwner& owner,
   if (Failed(status)) return status;
   contents.markupInstances = std::move(annotations.instances);
   for (const Entity filter : view->Filters()) filters_.AppendIndices(filter, contents.filters);
-  status = AddLinkedItems(context_, view->LinkedItems(), owner.occurrence,
-                          context_.FindPartRecord(owner.place), contents);
+  status = AddLinkedItems(context_, view->LinkedItems(), owner.occurrence, owner.place, contents);
   if (!Failed(status)) status = AddClippingPlanes(scene->ClippingPlanes(), placement, contents);
   if (Failed(status)) return status;
 

@@ -88,6 +88,8 @@ Status ModelTreeWriter::EnterProductOccurrence(const ProductOccurrenceHolder& oc
   const bool isReference = !occurrence.father && (occurrence.reachedThroughPrototype ||
                                                   occurrence.reachedThroughExternalData);
   const NodeId node = isReference ? kNoNode : context_.owners.TakeSonNode();
+  context_.nodes.EnterPlace(occurrence.place);
+  if (!isReference) context_.nodes.AddUse(entity, {.place = occurrence.place, .node = node});
   context_.owners.Push({.entity = entity,
                         .matrix = context_.CurrentMatrix(),
                         .node = node,
@@ -106,6 +108,7 @@ Status ModelTreeWriter::EnterProductOccurrence(const ProductOccurrenceHolder& oc
 
 Status ModelTreeWriter::LeaveProductOccurrence(const ProductOccurrenceHolder& occurrence) {
   const OwnerStack::Owner owner = context_.owners.Pop();
+  context_.nodes.LeavePlace(owner.place);
   if (owner.node != kNoNode) {
     occurrences_.Finish(occurrence, owner);
     filters_.Queue(occurrence, owner.node);

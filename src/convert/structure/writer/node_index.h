@@ -1,10 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
 #include "convert/structure/tree/node_id.h"
 #include "traversal/entity_tables.h"
+#include "traversal/holders.h"
 
 namespace ZR {
 
@@ -15,6 +17,44 @@ class NodeIndex {
   // that is met again has the node made last, and none if it then got none.
   void SetNode(Entity entity, NodeId node) { nodes_[entity] = node; }
   NodeId NodeOf(Entity entity) const { return Lookup(nodes_, entity); }
+
+  // Each place at which an occurrence was met, with the node that it got there, in the order of the
+  // walk. So a view inside one use of a shared subassembly finds the nodes of that use.
+  struct Use {
+    OccurrencePlace place = kNoPlace;
+    NodeId node = kNoNode;
+  };
+  // Every place is met in its turn, and left after all below it.
+  void EnterPlace(OccurrencePlace place) {
+    const auto index = static_cast<uint32_t>(place);
+    if (place == kNoPlace || index < ends_.size()) return;
+    ends_.resize(index + 1, index + 1);
+  }
+  void LeavePlace(OccurrencePlace place) {
+    const auto index = static_cast<uint32_t>(place);
+    if (index < ends_.size()) ends_[index] = static_cast<uint32_t>(ends_.size());
+  }
+  void AddUse(Entity occurrence, const Use& use) {
+    if (use.place != kNoPlace) uses_[occurrence].push_back(use);
+  }
+
+  // A set has a node under each occurrence of its part, at that occurrence's place.
+  void AddSetUse(Entity set, const Use& use) {
+    if (use.place != kNoPlace) setUses_[set].push_back(use);
+  }
+  const Use* FindSetUse(Entity set, OccurrencePlace place) const {
+    const Use* use = FindFirstFrom(setUses_, set, place);
+    return use != nullptr && use->place == place ? use : nullptr;
+  }
+
+  // The use of an occurrence that lies inside the occurrence at `within`, itself included, or null.
+  // Places inside an occurrence follow its own, up to its end.
+  const Use* FindUseWithin(Entity occurrence, OccurrencePlace within) const {
+    const auto start = static_cast<uint32_t>(within);
+    if (start >= ends_.size()) return nullptr;
+    const Use* use = FindFirstFrom(uses_, occurrence, within);
+    return use != nullptr && static_cast<uint32_t>(use->place) < ends_[start] ? use : nullptr;
+  }
 
   // The PartNode of a part definition, or the ItemNode of a representation item.
   void SetDefinition(Entity entity, NodeId node) { definitions_[entity] = node; }
@@ -30,12 +70,27 @@ class NodeIndex {
  private:
   using Map = EntityMap<NodeId>;
 
+  // The first use at `place` or after it.
+  static const Use* FindFirstFrom(const EntityMap<std::vector<Use>>& map, Entity entity,
+                                  OccurrencePlace place) {
+    const auto found = map.find(entity);
+    if (found == map.end()) return nullptr;
+    const std::vector<Use>& uses = found->second;
+    const auto use = std::ranges::lower_bound(
+        uses, static_cast<uint32_t>(place), {},
+        [](const Use& candidate) { return static_cast<uint32_t>(candidate.place); });
+    return use != uses.end() ? &*use : nullptr;
+  }
+
   static NodeId Lookup(const Map& map, Entity entity) {
     const auto found = map.find(entity);
     return found != map.end() ? found->second : kNoNode;
   }
 
   Map nodes_;
+  EntityMap<std::vector<Use>> uses_;
+  EntityMap<std::vector<Use>> setUses_;
+  std::vector<uint32_t> ends_;  // by place, the first place after it and all below it
   Map definitions_;
   EntityMap<std::vector<NodeId>> references_;
 };

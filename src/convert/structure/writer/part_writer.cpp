@@ -78,6 +78,7 @@ void PartWriter::AddSetNodes(std::span<const Entity> items, NodeId parent, Entit
     if (TypeOf(item) != EntityType::Set) continue;
     const NodeId node = context_.Tree().AddAssembly(parent);
     context_.nodes.SetNode(item, node);
+    context_.nodes.AddSetUse(item, {.place = context_.owners.InnermostPlace(), .node = node});
     WriteHostIds(context_, {item, occurrence, node});
   }
 }

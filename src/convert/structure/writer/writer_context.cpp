@@ -15,6 +15,16 @@ PartRecord* WriterContext::FindPartRecord(Entity owner) const {
   return builder != nullptr ? builder->FindPartRecord(owner) : nullptr;
 }
 
+NodeId WriterContext::NodeWithin(Entity occurrence, OccurrencePlace within) const {
+  const NodeIndex::Use* use = nodes.FindUseWithin(occurrence, within);
+  return use != nullptr ? use->node : nodes.NodeOf(occurrence);
+}
+
+PartRecord* WriterContext::FindPartRecordWithin(Entity occurrence, OccurrencePlace within) const {
+  const NodeIndex::Use* use = nodes.FindUseWithin(occurrence, within);
+  return use != nullptr ? FindPartRecord(use->place) : FindPartRecord(occurrence);
+}
+
 Matrix4 WriterContext::CurrentMatrix() const {
   return placement ? placement->GetCurrentMatrix() : Matrix4();
 }

@@ -61,6 +61,11 @@ struct WriterContext {
   // The same for a drawing view, or for an occurrence at the place where it was placed last.
   PartRecord* FindPartRecord(Entity owner) const;
 
+  // Of an occurrence that something inside the occurrence at `within` names: its node and what was
+  // placed through it where the walk met it inside, or else where it was met last.
+  NodeId NodeWithin(Entity occurrence, OccurrencePlace within) const;
+  PartRecord* FindPartRecordWithin(Entity occurrence, OccurrencePlace within) const;
+
   // The placement of the entity that was entered last, in its parent.
   Matrix4 CurrentMatrix() const;
 
