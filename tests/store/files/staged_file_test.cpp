@@ -59,7 +59,9 @@ TEST(StagedFile, LeavesAFileThatHoldsItsNameAlone) {
       ASSERT_EQ(file->OpenForWrite(/*create=*/true, /*truncate=*/true), FileState::OpenForWrite);
       ASSERT_EQ(file->Write("new", 3), 3u);
       ASSERT_TRUE(file->Close());
-      if (committed) ASSERT_TRUE(staged.Commit());
+      if (committed) {
+        ASSERT_TRUE(staged.Commit());
+      }
     }
     EXPECT_EQ(ReadTextFile(target), committed ? "new" : "old");
     EXPECT_EQ(ReadTextFile(disk.HeldName().ToUtf8()), "theirs");
