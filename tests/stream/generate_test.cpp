@@ -103,8 +103,15 @@ TEST_F(GenerateTest, EveryFailureOfTheOutputFileIsThrownAndKeepsTheOldOne) {
   }
   EXPECT_EQ(ThrownText([] { Model().GenerateZrs(); }), "Used an invalid Model");
 
-  const std::string absent = folder / "absent/out.zrs";
-  EXPECT_EQ(ThrownText([&] { model.GenerateZrs(absent); }), "Unable to open file: " + absent);
+  // A folder that is missing, or whose files can't even be looked up.
+  disk.Reset();
+  std::filesystem::create_directory_symlink(folder / "loop", folder / "loop");
+  for (const char* name : {"absent/out.zrs", "loop/out.zrs"}) {
+    const std::string unreachable = folder / name;
+    EXPECT_EQ(ThrownText([&] { model.GenerateZrs(unreachable); }),
+              "Unable to open file: " + unreachable);
+    EXPECT_EQ(sink.Messages().back(), "Unable to open file: " + unreachable);
+  }
 }
 
 TEST_F(GenerateTest, UnreadableDataAreReportedAndCountedButAbsentOnesOnlyReported) {
