@@ -65,12 +65,10 @@ std::string Model::GenerateZrz(std::string_view path, bool withStreamFiles, bool
 
   const Path output = OutputPath(model, path, kBundleExtension);
   FileSystem& fileSystem = model.GetFileSystem();
-  StagedFile staged(fileSystem, output);
   try {
-    CreateBundle(staged.GetPath(), ListModelFiles(withStreamFiles, withMeshPayload),
-                 model.Directory(), indexedLayout ? BundleLayout::Indexed : BundleLayout::Stream,
-                 fileSystem, model.Sink());
-    if (!staged.Commit()) ThrowUnableToRename(model.Sink(), output);
+    CreateBundle(output, ListModelFiles(withStreamFiles, withMeshPayload), model.Directory(),
+                 indexedLayout ? BundleLayout::Indexed : BundleLayout::Stream, fileSystem,
+                 model.Sink());
   } catch (const std::exception&) {
     // What was at the output path is still there, as it was.
     throw Exception("Failed to generate .zrz file: " + output.ToUtf8());

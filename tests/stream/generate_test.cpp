@@ -103,8 +103,15 @@ TEST_F(GenerateTest, EveryFailureOfTheOutputFileIsThrownAndKeepsTheOldOne) {
   }
   EXPECT_EQ(ThrownText([] { Model().GenerateZrs(); }), "Used an invalid Model");
 
-  const std::string absent = folder / "absent/out.zrs";
-  EXPECT_EQ(ThrownText([&] { model.GenerateZrs(absent); }), "Unable to open file: " + absent);
+  // A folder that is missing, or whose files can't even be looked up.
+  disk.Reset();
+  std::filesystem::create_directory_symlink(folder / "loop", folder / "loop");
+  for (const char* name : {"absent/out.zrs", "loop/out.zrs"}) {
+    const std::string unreachable = folder / name;
+    EXPECT_EQ(ThrownText([&] { model.GenerateZrs(unreachable); }),
+              "Unable to open file: " + unreachable);
+    EXPECT_EQ(sink.Messages().back(), "Unable to open file: " + unreachable);
+  }
 }
 
 TEST_F(GenerateTest, UnreadableDataAreReportedAndCountedButAbsentOnesOnlyReported) {
@@ -166,17 +173,23 @@ TEST_F(GenerateTest, AFailedBundleLeavesWhatWasThere) {
   const std::string path = PathOf("model.zrz");
   const std::vector<std::string> names = folder.Names("model");
   std::filesystem::remove(model.GenerateZrz("", false, false, false));  // now no digest is due
-  const FileFault faults[] = {{.operation = FileOperation::Write},
-                              {.operation = FileOperation::Close},
-                              {.operation = FileOperation::Rename}};
+  // The messages name the bundle that was asked for, not the file that was to become it.
+  const struct {
+    FileOperation operation;
+    std::string message;
+  } faults[] = {{FileOperation::Create, "Unable to open file: " + path},
+                {FileOperation::Write, "Unable to write data: " + path},
+                {FileOperation::Close, "Unable to write data: " + path},
+                {FileOperation::Rename, "Unable to rename: " + path}};
   for (const bool wasThere : {false, true}) {
-    for (const FileFault& fault : faults) {
-      SCOPED_TRACE(&fault - faults);
+    for (const auto& [operation, message] : faults) {
+      SCOPED_TRACE(message);
       if (wasThere) WriteTextFile(path, "old");
       disk.Reset();
-      disk.Inject(fault);
+      disk.Inject({.operation = operation});
       EXPECT_EQ(ThrownText([&] { model.GenerateZrz("", false, false, false); }),
                 "Failed to generate .zrz file: " + path);
+      EXPECT_EQ(sink.Messages().back(), message);
       EXPECT_EQ(std::filesystem::exists(path), wasThere);
       if (wasThere) {
         EXPECT_EQ(ReadTextFile(path), "old");

@@ -11,6 +11,7 @@
 #include "store/compression.h"
 #include "store/files/file_errors.h"
 #include "store/files/model_file_names.h"
+#include "store/files/staged_file.h"
 
 namespace ZR::Store {
 namespace {
@@ -21,13 +22,21 @@ struct PackedFile {
   uint64_t size = 0;
 };
 
-// Gathers records and writes them out in pieces. An output that was not finished is removed.
+// Gathers records and writes them out in pieces into `file`, and names `name` in its messages. An
+// output that was not finished is removed.
 class BundleWriter {
  public:
-  BundleWriter(const Path& output, BundleLayout layout, FileSystem& fileSystem, MessageSink* sink)
-      : output_(fileSystem.NewFile(output)), layout_(layout), fileSystem_(fileSystem), sink_(sink) {
+  BundleWriter(const Path& file, const Path& name, BundleLayout layout, FileSystem& fileSystem,
+               MessageSink* sink)
+      : output_(fileSystem.NewFile(file)),
+        name_(name),
+        layout_(layout),
+        fileSystem_(fileSystem),
+        sink_(sink) {
     records_.Reserve(2 * kBundlePieceSize);
-    CreateOrThrow(*output_, sink_);
+    if (output_->OpenForWrite(/*create=*/true, /*truncate=*/true) != FileState::OpenForWrite) {
+      ThrowUnableToOpen(sink_, name_);
+    }
   }
 
   ~BundleWriter() {
@@ -47,7 +56,7 @@ class BundleWriter {
     WriteEntries(files);
     records_.Append(BundleCode::End);
     Flush();
-    CloseOrThrow(*output_, sink_);
+    if (!output_->Close()) ThrowUnableToWrite(sink_, name_);
     finished_ = true;
   }
 
@@ -95,12 +104,15 @@ class BundleWriter {
   void Flush() {
     const bool compressed =
         layout_ == BundleLayout::Stream && CompressToBlockRecord(records_.View(), block_);
-    WriteOrThrow(*output_, compressed ? block_.View() : records_.View(), sink_);
+    const ByteSpan bytes = compressed ? block_.View() : records_.View();
+    if (output_->Write(bytes.data(), bytes.size()) != bytes.size())
+      ThrowUnableToWrite(sink_, name_);
     records_.Clear();
     block_.Clear();
   }
 
   FileHandle output_;
+  const Path& name_;
   BundleLayout layout_;
   FileSystem& fileSystem_;
   MessageSink* sink_;
@@ -137,7 +149,10 @@ void CreateBundle(const Path& output, const std::set<std::string>& fileNames, co
                   BundleLayout layout, FileSystem& fileSystem, MessageSink* sink) {
   const Stopwatch stopwatch;
   const std::vector<PackedFile> files = OpenFilesToPack(fileNames, directory, fileSystem, sink);
-  BundleWriter(output, layout, fileSystem, sink).Write(files);
+  // An old bundle stays as it is unless a whole new one takes its place.
+  StagedFile staged(fileSystem, output);
+  BundleWriter(staged.GetPath(), output, layout, fileSystem, sink).Write(files);
+  if (!staged.Commit()) ThrowUnableToRename(sink, output);
   Report(sink, "Create .zrz ms: {}", stopwatch.Milliseconds());
 }
 

@@ -14,8 +14,9 @@ namespace ZR::Store {
 // may have them open for writing. After a digest write that was cut short, the previous digest is
 // packed in the place of the unfinished one.
 //
-// A failure goes to `sink` (which may be null) and is thrown as an Exception, and no partial bundle
-// stays behind.
+// The bundle takes the place of what was at `output` only once it is whole. A failure goes to
+// `sink` (which may be null) and is thrown as an Exception; it leaves `output` as it was, and no
+// partial bundle behind.
 void CreateBundle(const Path& output, const std::set<std::string>& fileNames, const Path& directory,
                   BundleLayout layout, FileSystem& fileSystem, MessageSink* sink);
 

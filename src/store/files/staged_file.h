@@ -11,6 +11,7 @@ namespace ZR::Store {
 // committed is removed with this object.
 class StagedFile {
  public:
+  // Throws Exception when it finds no free name.
   StagedFile(FileSystem& fileSystem, const Path& target);
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
