@@ -27,7 +27,10 @@ TemporaryFolder::TemporaryFolder(const Store::Path& output) {
         output.ParentPath() / fmt::format("{}{}", seconds + attempt, Store::ProcessId());
     pathAsGiven_ = path.ToUtf8();
     path_ = path.Absolute();
-    if (FileSystem::Default().CreateDirectory(path_)) return;
+    if (FileSystem::Default().CreateDirectory(path_)) {
+      tooLong_ = Utf16Length(pathAsGiven_) >= kPathLengthLimit;
+      return;
+    }
   }
   throw Store::Exception("Could not create: " + path_.ToUtf8());
 }
@@ -40,7 +43,7 @@ TemporaryFolder::~TemporaryFolder() {
   }
 }
 
-bool TemporaryFolder::CanBeRemoved() const { return Utf16Length(pathAsGiven_) < kPathLengthLimit; }
+bool TemporaryFolder::CanBeRemoved() const { return !tooLong_; }
 
 bool TemporaryFolder::Remove(Logger& logger) {
   if (!CanBeRemoved()) {

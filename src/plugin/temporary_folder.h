@@ -31,6 +31,9 @@ class TemporaryFolder {
   // Absolute, because another thread of the host may change the current directory meanwhile.
   Store::Path path_;
   std::string pathAsGiven_;  // relative if the output's is
+  // Decided when the folder is made: once an output has taken its place, removing the folder must
+  // not be able to fail for want of memory.
+  bool tooLong_ = false;
 };
 
 }  // namespace ZR
