@@ -31,8 +31,9 @@ endif()
 # The bytes written depend on the order of floating-point operations.
 add_compile_options(-ffp-contract=off)
 
-# The link-time optimiser builds its partitions in parallel through $MAKE, or else make. Without one
-# it builds them one after another and warns of that; a single partition takes as long, unannounced.
+# The link-time optimiser builds its partitions in parallel through $MAKE, or else make, which
+# scripts/packages installs. Without one it builds them one after another and warns of that; a
+# single partition takes as long, unannounced.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   if(DEFINED ENV{MAKE})
     set(ltrans_make "$ENV{MAKE}")

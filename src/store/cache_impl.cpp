@@ -51,10 +51,12 @@ Model CacheImpl::CreateModel(std::string_view nameOrPath, bool readOnly) {
   if (const auto key = FindModel(nameOrPath)) return OpenRegisteredModel(*key, readOnly);
 
   const Path given = Path::FromUtf8(nameOrPath);
-  const Path path = WithoutTrailingSeparator(given.Absolute());
-  if (!fileSystem_.Exists(path.ParentPath())) {
-    throw Exception("Creating model requires parent path exist: " + path.ParentPath().ToUtf8());
+  const Path absolute = given.Absolute();
+  // Of a path that ends in a separator, the parent is the directory itself.
+  if (!fileSystem_.Exists(absolute.ParentPath())) {
+    throw Exception("Creating model requires parent path exist: " + absolute.ParentPath().ToUtf8());
   }
+  const Path path = WithoutTrailingSeparator(absolute);
   if (!given.IsAbsolute()) {
     if (const auto key = FindModel(path.ToUtf8())) return OpenRegisteredModel(*key, readOnly);
   }

@@ -115,6 +115,7 @@ TEST_F(CacheTest, ADirectoryIsOneModelHoweverItIsSpelt) {
     EXPECT_EQ(Tables().GetMatrix(key)[0], 2);
   }
 
+  std::filesystem::create_directory(folder / "fresh");
   const Model fresh = cache.CreateModel(folder / "fresh/");
   EXPECT_EQ(fresh.GetName(), "fresh");
   EXPECT_EQ(cache.CreateModel(folder / "fresh"), fresh);
@@ -137,6 +138,7 @@ TEST_F(CacheTest, SaysWhyAModelCanNotBeHad) {
     return ThrownText([&] { cache.CreateModel(folder / name, readOnly); });
   };
   EXPECT_EQ(failure("a/b", true), "Creating model requires parent path exist: " + folder / "a");
+  EXPECT_EQ(failure("a/", false), "Creating model requires parent path exist: " + folder / "a");
   EXPECT_EQ(failure("a", true), "Creating model attempted with read only: " + folder / "a");
   WriteTextFile(folder / "file", "");
   EXPECT_EQ(failure("file", false), "Could not create: " + folder / "file");
