@@ -190,6 +190,31 @@ TEST_F(MarkupsAndViews, APictureWithoutAUsableImageIsAnUntexturedQuad) {
   }
 }
 
+TEST_F(MarkupsAndViews, ABlockWithSeveralPlacedMarkupsIsMovedAndShrunkOnce) {
+  const auto placed = [](Vec3d from) -> Entity {
+    return AddDrawingEntity(MarkupWriter()
+                                .BeginMode(MarkupOp::FrameDraw, {2, 1, 0})
+                                .Polyline({from, from + Vec3d{300, 0, 0}})
+                                .EndMode(MarkupOp::FrameDraw));
+  };
+  DrawingView& view = Add<DrawingView>("view");
+  view.blocks = {AddDrawingBlock({placed({0, 0, 0}), placed({0, 300, 0})})};
+  DrawingSheet& sheet = Add<DrawingSheet>();
+  sheet.views = {view};
+  Part& part = AddPart({});
+  part.drawingModels = {AddDrawingModel({sheet})};
+
+  const Converted zrs = Convert(AddModelFile({AddOccurrence("a", part)}));
+  const TreeInstance& block = zrs.tree.root.Named("a").Named("view").references.at(0);
+  constexpr double kShrunk = 1.0 / 300;
+  EXPECT_THAT(block.matrix,
+              testing::Pointwise(testing::DoubleEq(),
+                                 TreeMatrix{kShrunk, 0, 0, 0, kShrunk, 0, 0, 0, kShrunk, 2, 1, 0}));
+  // Each stroke is a unit long where it is drawn, the second one a unit above the first; the view
+  // pushes each back a little.
+  EXPECT_THAT(zrs.Placed(block.instanceKey), Spans({2, 1, -10 * kShrunk}, {3, 2, -9.99 * kShrunk}));
+}
+
 TEST_F(MarkupsAndViews, APartsMarkupKeepsItsLayerWhenItsOccurrenceHasSons) {
   Markup& stroke = AddStroke("stroke");
   stroke.graphics = Graphics{.layer = 5};

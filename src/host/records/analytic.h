@@ -1,7 +1,7 @@
 #pragma once
 
 // The curves and surfaces that have a few numbers to say for themselves. The axis of each is its
-// placement's first axis crossed with the second.
+// placement's third axis: the first crossed with the second, turned round in a mirrored frame.
 
 #include "host/records/geometry.h"
 
