@@ -206,6 +206,13 @@ TEST(Triangulator, ALoopThatFoldsBackAlongALineIsNotCutFromBothEnds) {
   EXPECT_THAT(IndicesOf(flat), ElementsAre(Indices{0, 1, 3}, Indices{1, 2, 3}));
 }
 
+TEST(Triangulator, ALoopThatEndsOnRepeatedPointsHasItsClosingCornerSeen) {
+  // A dart, concave at (5, 5): the corner between the last edge with a length and the first.
+  const Shape dart = {{{5, 5}, {5, 1}, {5, 1}, {5, 1}, {9, 5}, {1, 9}, {5, 5}, {5, 5}}};
+  std::mt19937 random;
+  ExpectExactCoverInEveryPlane(dart, random);
+}
+
 TEST(Triangulator, SweepsARingInTheDirectionOfItsOuterLoop) {
   Shape ring = {Rectangle(0, 0, 10, 10), Rectangle(3, 3, 7, 7)};
   Input input(ring);

@@ -76,11 +76,14 @@ std::optional<Polygon> Polygon::Parse(std::span<const Vec3f> points,
 }
 
 bool IsConvexLoop(const Polygon& polygon, PolygonLoop loop) {
-  // The walk starts and ends with the edge into the last point, so that it sees every corner.
+  // The walk starts from the edge into the last point, or the first edge after it that has a
+  // length, and ends with that edge again, so that it sees every corner.
   size_t from = loop.size() - 2;
-  const size_t lastFrom = from + loop.size();
+  const size_t end = from + loop.size();
   Vec3d previous = LoopEdge(polygon, loop, from);
-  while (IsZero(previous) && from < lastFrom) previous = LoopEdge(polygon, loop, ++from);
+  while (IsZero(previous) && from < end) previous = LoopEdge(polygon, loop, ++from);
+  if (IsZero(previous)) return true;
+  const size_t lastFrom = from + loop.size();
 
   Signs previousSigns = SignsOf(previous, {});
   Vec3d previousTurn{};
