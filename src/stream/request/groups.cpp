@@ -89,20 +89,20 @@ std::vector<IdPair> ExpandInstanceGroupIncludes(ModelIndex& models, Scene& scene
     StreamedModel& model = *placement->model;
     const bool isMain = &model == &models.Main();
     const GroupMembers members = ReadMembers(model, {key});
-    // A member of another model belongs to the placement that the include made beside this one.
-    const auto placementOf = [&](uint32_t includeKey) -> const Placement* {
-      if (includeKey == kOwnModel) return placement;
-      return scene.FindIncludePlacement(placement->attachKey, {includeKey});
-    };
     for (const auto [includeKey, instance] : members.instances) {
-      if (includeKey != kOwnModel && !isMain) break;
-      if (const Placement* owner = placementOf(includeKey))
-        instances.Add({owner->model->streamIndex, instance});
+      if (includeKey == kOwnModel) {
+        instances.Add({model.streamIndex, instance});
+        continue;
+      }
+      if (!isMain) break;
+      // The instance belongs to the model that the include placed beside this one.
+      if (const Placement* included =
+              scene.FindIncludePlacement(placement->attachKey, {includeKey}))
+        instances.Add({included->model->streamIndex, instance});
     }
     for (const auto [includeKey, subGroup] : members.subGroups) {
       if (!followSubGroups || (includeKey != kOwnModel && !isMain)) break;
-      if (const Placement* owner = placementOf(includeKey))
-        found.Add({owner->streamIncludeKey, subGroup});
+      found.Add({streamIncludeKey, subGroup});
     }
   }
   std::ranges::sort(instances.pairs, {},

@@ -18,7 +18,7 @@ std::vector<IdPair> ExpandGroupIds(ModelIndex& models, Scene& scene, std::span<c
 
 // Takes pairs of stream include key and group key. Gives the instances in those groups as pairs of
 // stream index and instance key, each once, by rising instance key. A main model's group may list
-// instances and sub-groups of the models that it includes, each under the include's key.
+// instances of the models that it includes, each under the include's key.
 std::vector<IdPair> ExpandInstanceGroupIncludes(ModelIndex& models, Scene& scene,
                                                 std::span<const IdPair> groups,
                                                 bool followSubGroups);

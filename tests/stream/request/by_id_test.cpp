@@ -38,15 +38,6 @@ class ByIdTest : public StreamFixture {
     ReopenWithMoreRecords(records.View());
   }
 
-  // A group of another model, straight into its tables.
-  void AddGroup(Model& into, uint32_t key, const Words& words) {
-    ModelTables& tables = into.Impl().Tables();
-    const auto size = static_cast<uint32_t>(AsBytes(words).size());
-    const uint64_t offset =
-        tables.keyedData.Find(into.InsertKeyedData(size, words.data(), kNeverSent))->offset;
-    tables.groups.Load({key}, {.key = {key}, .byteSize = size, .offset = offset});
-  }
-
   void StartAndAttach() {
     Start();
     Ask(Nothing);
@@ -185,7 +176,10 @@ TEST_F(ByIdTest, KeysAndGroupsOfIncludedModelsResolveToo) {
   Model part = cache.CreateModel(folder / "part");
   const uint32_t included = part.InsertInstance({.mesh = part.InsertMesh(TestMesh::Triangle())}).id;
   const Words words = {1, 0, included, 0};
-  AddGroup(part, 1, words);
+  ModelTables& tables = part.Impl().Tables();
+  const uint64_t offset =
+      tables.keyedData.Find(part.InsertKeyedData(16, words.data(), kNeverSent))->offset;
+  tables.groups.Add({.key = {1}, .byteSize = 16, .offset = offset});
   part.PrepareStream(1);
   model.IncludeModel(part);
   StartAndAttach();
@@ -219,24 +213,6 @@ TEST_F(ByIdTest, AGroupMemberOfAnIncludedModelIsThatModelsInstance) {
   StartAndAttach();
 
   Ask({.kind = InstanceGroupIncsWithoutMeshData, .incs = {{{kFirstPlacement, 1}}}});
-  EXPECT_THAT(Content(kIncluded).instanceOrder, ElementsAre(included));
-  EXPECT_THAT(Content(kMain).instanceOrder, IsEmpty());
-}
-
-TEST_F(ByIdTest, ASubGroupOfAnIncludedModelIsThatModelsGroup) {
-  const uint32_t own = Place(triangle).id;
-  Model part = cache.CreateModel(folder / "part");
-  const uint32_t included = part.InsertInstance({.mesh = part.InsertMesh(TestMesh::Triangle())}).id;
-  AddGroup(part, 2, {1, 0, included, 0});
-  part.PrepareStream(1);
-  const IncludeKey partInclude = model.IncludeModel(part);
-  // The main model's group 2 is another, of its own instance.
-  AddGroups({{0, 1, partInclude.id, 2}, {1, 0, own, 0}});
-  StartAndAttach();
-
-  Ask({.kind = InstanceGroupIncsWithoutMeshData,
-       .incs = {{{kFirstPlacement, 1}}},
-       .followSubGroups = true});
   EXPECT_THAT(Content(kIncluded).instanceOrder, ElementsAre(included));
   EXPECT_THAT(Content(kMain).instanceOrder, IsEmpty());
 }
