@@ -71,8 +71,9 @@ Entity VisitorContainer::FindVisited(Entity entity) const {
   return found != visited_->end() ? found->second : Entity{};
 }
 
-void VisitorContainer::MarkVisited(Entity entity, Entity value) {
-  visited_->try_emplace(entity, value);
+bool VisitorContainer::MarkVisited(Entity entity, Entity value) {
+  const auto [mark, isNew] = visited_->try_emplace(entity, value);
+  return isNew || !mark->second;
 }
 
 void VisitorContainer::OnEnterEntity(Entity entity) {

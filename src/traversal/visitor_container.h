@@ -87,7 +87,8 @@ class VisitorContainer : public VisitorBase {
 
   // The value that the entity was first marked with, or null.
   Entity FindVisited(Entity entity) const;
-  void MarkVisited(Entity entity, Entity value);
+  // Keeps the first value given for the entity. True unless it was marked already with a value.
+  bool MarkVisited(Entity entity, Entity value);
 
   // Activate and deactivate the links to an entity. Every event does so for its own entity.
   void OnEnterEntity(Entity entity);

@@ -4,8 +4,7 @@ namespace ZR {
 
 Status TreeVisitor::EnterProductOccurrence(const ProductOccurrenceHolder& occurrence) {
   const Entity entity = occurrence.GetEntity();
-  if (detectRepeats_ && Owner().FindVisited(entity)) occurrence.alreadyInstantiated = true;
-  Owner().MarkVisited(entity, entity);
+  if (!Owner().MarkVisited(entity, entity) && detectRepeats_) occurrence.alreadyInstantiated = true;
   return Status::Ok;
 }
 

@@ -97,11 +97,7 @@ class OccurrenceWalk {
     container_.SetCurrentOccurrence({});
   }
 
-  bool MarkFirstVisit(Entity entity) {
-    if (container_.FindVisited(entity)) return false;
-    container_.MarkVisited(entity, entity);
-    return true;
-  }
+  bool MarkFirstVisit(Entity entity) { return container_.MarkVisited(entity, entity); }
 
   bool EnterNextReference(const Frame& frame) {
     if (!expandReferences_) return false;
