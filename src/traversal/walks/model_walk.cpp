@@ -2,9 +2,9 @@
 
 #include <deque>
 #include <span>
-#include <unordered_set>
 #include <vector>
 
+#include "traversal/entity_tables.h"
 #include "traversal/seen_set.h"
 #include "traversal/walks/drawing_walk.h"
 #include "traversal/walks/item_walk.h"
@@ -156,7 +156,7 @@ class OccurrenceWalk {
   VisitorContainer& container_;
   bool expandReferences_;
   std::deque<Frame> frames_;  // A deque, since visitors may hold on to an open holder.
-  std::unordered_set<Entity> open_;
+  EntitySet open_;
 };
 
 }  // namespace
