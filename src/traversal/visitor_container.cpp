@@ -41,11 +41,15 @@ void Forward(const std::vector<VisitorBase*>& visitors, const Holder& holder) {
 
 }  // namespace
 
-// Asked at every coedge, so it is a flat table; and declared here, since that is slow to compile.
+// Asked at every occurrence and coedge, so they are flat tables; and declared here, since that is
+// slow to compile.
 struct VisitorContainer::VisitedMarks : EntityMap<Entity> {};
+struct VisitorContainer::WalkedEdges : EntitySet {};
 
 VisitorContainer::VisitorContainer(uint32_t builtInVisitors)
-    : VisitorBase(kName, nullptr), visited_(std::make_unique<VisitedMarks>()) {
+    : VisitorBase(kName, nullptr),
+      visited_(std::make_unique<VisitedMarks>()),
+      walkedEdges_(std::make_unique<WalkedEdges>()) {
   using namespace BuiltInVisitor;
   const auto wanted = [&](uint32_t visitor) { return (builtInVisitors & visitor) != 0; };
   if (wanted(kTransformation)) AddVisitor(std::make_unique<TransformationVisitor>(*this));
@@ -75,6 +79,8 @@ bool VisitorContainer::MarkVisited(Entity entity, Entity value) {
   const auto [mark, isNew] = visited_->try_emplace(entity, value);
   return isNew || !mark->second;
 }
+
+bool VisitorContainer::MarkEdgeWalked(Entity edge) { return walkedEdges_->insert(edge).second; }
 
 void VisitorContainer::OnEnterEntity(Entity entity) {
   if (!links_.IsEmpty()) links_.Activate(entity, occurrenceDepth_);

@@ -90,6 +90,9 @@ class VisitorContainer : public VisitorBase {
   // Keeps the first value given for the entity. True unless it was marked already with a value.
   bool MarkVisited(Entity entity, Entity value);
 
+  // True the first time an edge is given: it is walked under the first of its coedges only.
+  bool MarkEdgeWalked(Entity edge);
+
   // Activate and deactivate the links to an entity. Every event does so for its own entity.
   void OnEnterEntity(Entity entity);
   void OnLeaveEntity(Entity entity);
@@ -138,6 +141,9 @@ class VisitorContainer : public VisitorBase {
   std::array<Audience, kVisitKindLimit> audiences_;
   struct VisitedMarks;
   std::unique_ptr<VisitedMarks> visited_;
+  // Apart from the marks of the occurrences, the few edges of the parts stay in cache.
+  struct WalkedEdges;
+  std::unique_ptr<WalkedEdges> walkedEdges_;
   LinkTable links_;
   std::vector<Entity> nesting_;  // The open sets and drawing blocks, outermost first.
   Entity currentOccurrence_;

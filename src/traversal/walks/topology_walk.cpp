@@ -36,7 +36,7 @@ Status WalkFace(const FaceHolder& face, VisitorContainer& container) {
 Status WalkCoEdge(const CoEdgeHolder& coEdge, VisitorContainer& container) {
   container.EnterCoEdge(coEdge);
   Status status = Status::Ok;
-  if (container.MarkVisited(coEdge->edge, coEdge.GetEntity())) {
+  if (container.MarkEdgeWalked(coEdge->edge)) {
     status = WalkEdge(EdgeHolder(coEdge->edge), container);
   }
   container.LeaveCoEdge(coEdge);
