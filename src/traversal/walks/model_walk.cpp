@@ -1,6 +1,7 @@
 #include "traversal/walks/model_walk.h"
 
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -43,17 +44,17 @@ class OccurrenceWalk {
       : container_(container), expandReferences_(expandReferences) {}
 
   Status Run(Entity root) {
-    Enter(frames_.emplace_back(root));
+    Enter(Push(root));
     for (;;) {
-      Frame& frame = frames_.back();
+      Frame& frame = Top();
       if (!Failed(frame.status) && (EnterNextReference(frame) || EnterNextSon(frame))) continue;
 
       const Status status = Leave(frame);
       const bool wasSon = static_cast<bool>(frame.holder.father);
-      frames_.pop_back();
-      if (frames_.empty()) return status;
+      Pop();
+      if (depth_ == 0) return status;
       if (wasSon) {
-        frames_.back().status = status;
+        Top().status = status;
         container_.SetCurrentOccurrence({});
       }
     }
@@ -68,6 +69,15 @@ class OccurrenceWalk {
     size_t nextSon = 0;
     Status status = Status::Ok;
   };
+
+  Frame& Push(Entity occurrence) {
+    if (depth_ == frames_.size()) frames_.emplace_back();
+    return frames_[depth_++].emplace(occurrence);
+  }
+
+  void Pop() { frames_[--depth_].reset(); }
+
+  Frame& Top() { return *frames_[depth_ - 1]; }
 
   void Enter(Frame& frame) {
     frame.holder.place = container_.MeetPlace();
@@ -105,25 +115,25 @@ class OccurrenceWalk {
       return next && !open_.contains(next) && MarkFirstVisit(next);
     };
     if (isDue(frame.holder->prototype)) {
-      frames_.emplace_back(frame.holder->prototype).holder.reachedThroughPrototype = true;
+      Push(frame.holder->prototype).holder.reachedThroughPrototype = true;
     } else if (isDue(frame.holder->externalData)) {
-      frames_.emplace_back(frame.holder->externalData).holder.reachedThroughExternalData = true;
+      Push(frame.holder->externalData).holder.reachedThroughExternalData = true;
     } else {
       return false;
     }
-    Enter(frames_.back());
+    Enter(Top());
     return true;
   }
 
   bool EnterNextSon(Frame& father) {
     while (father.nextSon < father.sons.size()) {
-      Frame& son = frames_.emplace_back(father.sons[father.nextSon++]);
+      Frame& son = Push(father.sons[father.nextSon++]);
       if (!IsSonToWalk(son.holder)) {
-        frames_.pop_back();
+        Pop();
         continue;
       }
       if (open_.contains(son.holder.GetEntity())) {
-        frames_.pop_back();
+        Pop();
         father.status = Status::Error;
         return false;
       }
@@ -155,7 +165,10 @@ class OccurrenceWalk {
 
   VisitorContainer& container_;
   bool expandReferences_;
-  std::deque<Frame> frames_;  // A deque, since visitors may hold on to an open holder.
+  // A deque, since visitors may hold on to an open holder. A slot outlives its frame, so that an
+  // occurrence does not allocate one.
+  std::deque<std::optional<Frame>> frames_;
+  size_t depth_ = 0;  // The slots in use.
   EntitySet open_;
 };
 
