@@ -14,6 +14,7 @@
 #include "convert/structure/per_part/part_models.h"
 #include "convert/structure/per_part/per_part_options.h"
 #include "convert/structure/tree/tree_values.h"
+#include "traversal/entity_tables.h"
 #include "traversal/visitors/tree_visitor.h"
 
 namespace ZR {
@@ -162,8 +163,7 @@ class InstanceTreeBuilder final : public TreeVisitor {
   std::unordered_map<Entity, PhysicalProperties> properties_;
   std::vector<OpenOccurrence> openOccurrences_;
   std::unordered_map<OccurrencePlace, PartRecord> partRecords_;
-  std::unordered_map<Entity, OccurrencePlace>
-      latestPlaces_;  // of the occurrences that have a record
+  EntityMap<OccurrencePlace> latestPlaces_;  // of the occurrences that have a record
   std::unordered_map<Entity, PartRecord> viewRecords_;
   std::unordered_map<SetUnderOccurrence, PartRecord, SetUnderOccurrenceHash> setRecords_;
 
