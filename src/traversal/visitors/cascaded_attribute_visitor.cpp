@@ -1,5 +1,7 @@
 #include "traversal/visitors/cascaded_attribute_visitor.h"
 
+#include <algorithm>
+
 #include "host/records/references.h"
 
 namespace ZR {
@@ -85,10 +87,19 @@ void CascadedAttributeVisitor::Pop() {
 
 const CascadedAttributes& CascadedAttributeVisitor::InternAttributes(Entity handle) {
   CascadedAttributes attributes(handle);
-  if (lastInterned_ == nullptr || !lastInterned_->Equals(attributes)) {
-    lastInterned_ = &*interned_.insert(std::move(attributes)).first;
+  auto recent = std::ranges::find_if(recentlyInterned_, [&](const CascadedAttributes* known) {
+    return known != nullptr && known->Equals(attributes);
+  });
+  const CascadedAttributes* interned = nullptr;
+  if (recent != recentlyInterned_.end()) {
+    interned = *recent;
+  } else {
+    interned = &*interned_.insert(std::move(attributes)).first;
+    recent = recentlyInterned_.end() - 1;
   }
-  return *lastInterned_;
+  std::move_backward(recentlyInterned_.begin(), recent, recent + 1);
+  recentlyInterned_.front() = interned;
+  return *interned;
 }
 
 Status CascadedAttributeVisitor::ResolveAttributes(const CascadedAttributes*& out, Entity entity,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 #include <unordered_set>
@@ -69,7 +70,9 @@ class CascadedAttributeVisitor : public VisitorBase {
   Entity currentItem_;
   std::unordered_set<Entity> removedTargets_;
   std::unordered_set<CascadedAttributes, CascadedAttributes::Hash> interned_;
-  const CascadedAttributes* lastInterned_ = nullptr;  // Most faces repeat their item's.
+  // The latest interned, newest first. Most faces repeat their item's, and an item's alternate with
+  // those of the occurrence and part around it.
+  std::array<const CascadedAttributes*, 4> recentlyInterned_{};
 };
 
 }  // namespace ZR
