@@ -27,10 +27,9 @@ TemporaryFolder::TemporaryFolder(const Store::Path& output) {
         output.ParentPath() / fmt::format("{}{}", seconds + attempt, Store::ProcessId());
     pathAsGiven_ = path.ToUtf8();
     path_ = path.Absolute();
-    if (FileSystem::Default().CreateDirectory(path_)) {
-      tooLong_ = Utf16Length(pathAsGiven_) >= kPathLengthLimit;
-      return;
-    }
+    // Before the folder exists: a constructor that throws leaves nothing to remove it.
+    tooLong_ = Utf16Length(pathAsGiven_) >= kPathLengthLimit;
+    if (FileSystem::Default().CreateDirectory(path_)) return;
   }
   throw Store::Exception("Could not create: " + path_.ToUtf8());
 }
