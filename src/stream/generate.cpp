@@ -36,9 +36,7 @@ std::string Model::GenerateZrs(std::string_view path) {
   const Path output = OutputPath(model, path, ".zrs");
   StagedFile staged(model.GetFileSystem(), output);
   const FileHandle file = model.GetFileSystem().NewFile(staged.GetPath());
-  if (file->OpenForWrite(/*create=*/true, /*truncate=*/true) != FileState::OpenForWrite) {
-    ThrowUnableToOpen(model.Sink(), output);
-  }
+  CreateOrThrow(*file, output, model.Sink());
   FileStreamer streamer(*file, output, model.Sink());
   streamer.chunkSize = kFileChunkSize;
 
@@ -48,7 +46,7 @@ std::string Model::GenerateZrs(std::string_view path) {
   state.SetStreamCutoffScale(1);
   state.Stream(streamer, {.kind = RequestKind::Digest});
   state.Stream(streamer, {.kind = RequestKind::Stream});
-  if (!file->Close()) ThrowUnableToWrite(model.Sink(), output);
+  CloseOrThrow(*file, output, model.Sink());
   // Only now is the output made, which a folder in its place refuses.
   if (!staged.Commit()) ThrowUnableToOpen(model.Sink(), output);
 

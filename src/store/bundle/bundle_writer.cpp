@@ -34,9 +34,7 @@ class BundleWriter {
         fileSystem_(fileSystem),
         sink_(sink) {
     records_.Reserve(2 * kBundlePieceSize);
-    if (output_->OpenForWrite(/*create=*/true, /*truncate=*/true) != FileState::OpenForWrite) {
-      ThrowUnableToOpen(sink_, name_);
-    }
+    CreateOrThrow(*output_, name_, sink_);
   }
 
   ~BundleWriter() {
@@ -56,7 +54,7 @@ class BundleWriter {
     WriteEntries(files);
     records_.Append(BundleCode::End);
     Flush();
-    if (!output_->Close()) ThrowUnableToWrite(sink_, name_);
+    CloseOrThrow(*output_, name_, sink_);
     finished_ = true;
   }
 
@@ -104,9 +102,7 @@ class BundleWriter {
   void Flush() {
     const bool compressed =
         layout_ == BundleLayout::Stream && CompressToBlockRecord(records_.View(), block_);
-    const ByteSpan bytes = compressed ? block_.View() : records_.View();
-    if (output_->Write(bytes.data(), bytes.size()) != bytes.size())
-      ThrowUnableToWrite(sink_, name_);
+    WriteOrThrow(*output_, compressed ? block_.View() : records_.View(), name_, sink_);
     records_.Clear();
     block_.Clear();
   }

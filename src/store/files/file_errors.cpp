@@ -49,20 +49,26 @@ bool RemoveOrThrow(FileSystem& fileSystem, const Path& path, MessageSink* sink) 
   }
 }
 
-void CreateOrThrow(File& file, MessageSink* sink) {
-  if (file.OpenForWrite(/*create=*/true, /*truncate=*/true) != FileState::OpenForWrite) {
-    ThrowUnableToOpen(sink, file.GetPath());
-  }
-}
+void CreateOrThrow(File& file, MessageSink* sink) { CreateOrThrow(file, file.GetPath(), sink); }
 
 void WriteOrThrow(File& file, ByteSpan bytes, MessageSink* sink) {
-  if (file.Write(bytes.data(), bytes.size()) != bytes.size()) {
-    ThrowUnableToWrite(sink, file.GetPath());
+  WriteOrThrow(file, bytes, file.GetPath(), sink);
+}
+
+void CloseOrThrow(File& file, MessageSink* sink) { CloseOrThrow(file, file.GetPath(), sink); }
+
+void CreateOrThrow(File& file, const Path& name, MessageSink* sink) {
+  if (file.OpenForWrite(/*create=*/true, /*truncate=*/true) != FileState::OpenForWrite) {
+    ThrowUnableToOpen(sink, name);
   }
 }
 
-void CloseOrThrow(File& file, MessageSink* sink) {
-  if (!file.Close()) ThrowUnableToWrite(sink, file.GetPath());
+void WriteOrThrow(File& file, ByteSpan bytes, const Path& name, MessageSink* sink) {
+  if (file.Write(bytes.data(), bytes.size()) != bytes.size()) ThrowUnableToWrite(sink, name);
+}
+
+void CloseOrThrow(File& file, const Path& name, MessageSink* sink) {
+  if (!file.Close()) ThrowUnableToWrite(sink, name);
 }
 
 }  // namespace ZR::Store

@@ -48,4 +48,10 @@ void WriteOrThrow(File& file, ByteSpan bytes, MessageSink* sink);
 // Closes a file that was written; ThrowUnableToWrite when the close tells of a lost write.
 void CloseOrThrow(File& file, MessageSink* sink);
 
+// The same three naming `name` in their messages in place of the file's own path: that of the file
+// that a StagedFile is to replace.
+void CreateOrThrow(File& file, const Path& name, MessageSink* sink);
+void WriteOrThrow(File& file, ByteSpan bytes, const Path& name, MessageSink* sink);
+void CloseOrThrow(File& file, const Path& name, MessageSink* sink);
+
 }  // namespace ZR::Store

@@ -13,7 +13,7 @@ class FileStreamer final : public Streamer {
       : file_(file), name_(name), sink_(sink) {}
 
   bool Write(std::span<uint8_t> chunk) override {
-    if (file_.Write(chunk.data(), chunk.size()) != chunk.size()) ThrowUnableToWrite(sink_, name_);
+    WriteOrThrow(file_, chunk, name_, sink_);
     return true;
   }
 
