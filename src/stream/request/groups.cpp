@@ -97,11 +97,13 @@ std::vector<IdPair> ExpandInstanceGroupIncludes(ModelIndex& models, Scene& scene
       if (!isMain) break;
       // The instance belongs to the model that the include placed beside this one.
       if (const Placement* included =
-              scene.FindIncludePlacement(placement->attachKey, {includeKey}))
+              scene.FindIncludePlacement(placement->attachKey, {includeKey})) {
         instances.Add({included->model->streamIndex, instance});
+      }
     }
+    if (!followSubGroups) continue;
     for (const auto [includeKey, subGroup] : members.subGroups) {
-      if (!followSubGroups || (includeKey != kOwnModel && !isMain)) break;
+      if (includeKey != kOwnModel && !isMain) break;
       found.Add({streamIncludeKey, subGroup});
     }
   }
