@@ -63,8 +63,8 @@ class Scene {
 
   PlacementMap placements_;
   std::map<uint32_t, std::set<uint32_t, std::greater<>>> includeKeysByAttachKey_;
-  std::map<std::pair<uint32_t, uint32_t>, uint32_t>
-      placementOfInclude_;  // By attach and include key.
+  // The stream include key of the first placement made for an include, by attach and include key.
+  std::map<std::pair<uint32_t, uint32_t>, uint32_t> placementOfInclude_;
   uint32_t nextStreamIncludeKey_ = kFirstStreamIncludeKey;
   Box3f box_;
   uint32_t sizeKiB_ = 0;
