@@ -42,12 +42,6 @@ void InstanceTreeBuilder::SetModel(Store::Model* model) {
 
 // --- Lookups ---
 
-size_t InstanceTreeBuilder::SetUnderOccurrenceHash::operator()(
-    const SetUnderOccurrence& key) const noexcept {
-  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
-  return key.first.handle * kGoldenRatio + static_cast<uint32_t>(key.second);
-}
-
 PartRecord* InstanceTreeBuilder::FindPartRecord(OccurrencePlace place) {
   return FindValue(partRecords_, place);
 }
