@@ -160,15 +160,17 @@ Status InstanceTreeBuilder::LeaveRiSet(const RiSetHolder& set) {
 void InstanceTreeBuilder::PreparePartRecord() { CloseOwner(OccurrenceRecord()); }
 
 void InstanceTreeBuilder::PrepareSetRecord(Entity set) {
-  const OccurrencePlace place = openOccurrences_.empty() ? kNoPlace : openOccurrences_.back().place;
-  EmitInstances(setRecords_[{set, place}], OccurrenceRecord());
+  EmitInstances(setRecords_[{set, CurrentOccurrence().place}], OccurrenceRecord());
+}
+
+InstanceTreeBuilder::OpenOccurrence InstanceTreeBuilder::CurrentOccurrence() const {
+  return openOccurrences_.empty() ? OpenOccurrence{} : openOccurrences_.back();
 }
 
 // The record of the occurrence that is being walked, at its place. Lookups by the occurrence
 // alone find the record of its latest place.
 PartRecord& InstanceTreeBuilder::OccurrenceRecord() {
-  const OpenOccurrence open =
-      openOccurrences_.empty() ? OpenOccurrence{{}, kNoPlace} : openOccurrences_.back();
+  const OpenOccurrence open = CurrentOccurrence();
   latestPlaces_[open.entity] = open.place;
   return partRecords_[open.place];
 }

@@ -116,14 +116,15 @@ class InstanceTreeBuilder final : public TreeVisitor {
   };
 
   struct OpenOccurrence {
-    Entity entity;
-    OccurrencePlace place;
+    Entity entity{};
+    OccurrencePlace place = kNoPlace;
   };
 
   Status EmitGeometry(const Geometry& geometry);
   CollectedMesh CollectMesh(const Geometry& geometry);
   PendingItem Place(const Geometry& geometry, const CollectedMesh& mesh) const;
   void EmitInstances(PartRecord& record, PartRecord& linkRecord);
+  OpenOccurrence CurrentOccurrence() const;  // none outside all
   PartRecord& OccurrenceRecord();
   void CloseOwner(PartRecord& record);
 
