@@ -98,7 +98,7 @@ Status InstanceTreeBuilder::EnterProductOccurrence(const ProductOccurrenceHolder
 }
 
 Status InstanceTreeBuilder::LeaveProductOccurrence(const ProductOccurrenceHolder&) {
-  if (!open_.Items().empty()) CloseOwner(OccurrenceRecord());
+  if (!open_.Items().empty()) PreparePartRecord();
   open_.Close();
   openOccurrences_.pop_back();
   return Status::Ok;
