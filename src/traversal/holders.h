@@ -6,6 +6,7 @@
 // nothing that points into it may be kept longer. Where the host could not fill a record, or the
 // entity is null, the record is empty and the walk goes on with it.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -59,6 +60,21 @@ using ModelFileHolder = RecordHolder<ModelFileData>;
 // model give every occurrence the same place.
 enum class OccurrencePlace : uint32_t {};
 inline constexpr OccurrencePlace kNoPlace{~0U};
+
+// A key for what belongs to one place: a set under that occurrence, a markup placed through it.
+struct EntityAtPlace {
+  Entity entity;
+  OccurrencePlace place;
+
+  bool operator==(const EntityAtPlace&) const = default;
+
+  struct Hash {
+    size_t operator()(const EntityAtPlace& key) const noexcept {
+      constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
+      return key.entity.handle * kGoldenRatio + static_cast<uint32_t>(key.place);
+    }
+  };
+};
 
 struct ProductOccurrenceHolder : RecordHolder<ProductOccurrenceData> {
   using RecordHolder::RecordHolder;

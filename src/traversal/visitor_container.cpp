@@ -70,11 +70,6 @@ VisitorBase* VisitorContainer::GetVisitorByName(std::string_view name) const {
   return nullptr;
 }
 
-Entity VisitorContainer::FindVisited(Entity entity) const {
-  const auto found = visited_->find(entity);
-  return found != visited_->end() ? found->second : Entity{};
-}
-
 bool VisitorContainer::MarkVisited(Entity entity, Entity value) {
   const auto [mark, isNew] = visited_->try_emplace(entity, value);
   return isNew || !mark->second;

@@ -85,8 +85,6 @@ class VisitorContainer : public VisitorBase {
   // The number of occurrences entered and not yet left.
   uint32_t GetOccurrenceDepth() const { return occurrenceDepth_; }
 
-  // The value that the entity was first marked with, or null.
-  Entity FindVisited(Entity entity) const;
   // Keeps the first value given for the entity. True unless it was marked already with a value.
   bool MarkVisited(Entity entity, Entity value);
 

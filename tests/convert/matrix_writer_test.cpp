@@ -12,6 +12,10 @@ namespace {
 
 using namespace StandIn;
 
+// The shrinking of a markup pinned to the screen, in a model of unit 1, and of a placed block.
+constexpr double kScreenScale = 0.006153846153846154;
+constexpr double kBlockScale = 1.0 / 300;
+
 auto IsScaledAndMoved(double scale, Vec3d to) {
   return testing::Pointwise(testing::DoubleEq(), Store::Matrix3x4{scale, 0, 0, 0, scale, 0, 0, 0,
                                                                   scale, to.x, to.y, to.z});
@@ -94,7 +98,7 @@ TEST_F(MatrixWriterTest, PinsAMarkupToTheScreen) {
   part.annotations = {AddAnnotation(pinned), AddAnnotation(Add<Markup>("free"))};
   Walk(part);
 
-  EXPECT_THAT(stored["pinned"], IsScaledAndMoved(0.006153846153846154 / 2, {0.5, -0.25, 0}));
+  EXPECT_THAT(stored["pinned"], IsScaledAndMoved(kScreenScale / 2, {0.5, -0.25, 0}));
   EXPECT_THAT(stored["free"], IsScaledAndMoved(1, {10, 0, 0}));
 }
 
@@ -107,7 +111,7 @@ TEST_F(MatrixWriterTest, AScreenMarkupInAModelWithoutAUnitIsNotTurnedRound) {
   modelFile.unit.reset();
   ASSERT_EQ(WalkModelFile(ModelFileHolder(modelFile), container), Status::Ok);
 
-  EXPECT_THAT(stored["pinned"], IsScaledAndMoved(0.006153846153846154, {1, -0.5, 0}));
+  EXPECT_THAT(stored["pinned"], IsScaledAndMoved(kScreenScale, {1, -0.5, 0}));
 }
 
 // The mesh builder opens a block for each list of blocks that has a placed one, and closes the
@@ -136,8 +140,8 @@ TEST_F(MatrixWriterTest, EachPlacedListOfADrawingBlockMovesAndScalesItOnce) {
 
   ASSERT_EQ(locals.size(), 2);
   // The group that the walk makes for the block's entities has no frame of its own.
-  EXPECT_THAT(locals, testing::Each(IsScaledAndMoved(1.0 / 300, {0, 0, 3})));
-  EXPECT_THAT(globals, testing::Each(IsScaledAndMoved(1.0 / 300, {10, 0, 4})));
+  EXPECT_THAT(locals, testing::Each(IsScaledAndMoved(kBlockScale, {0, 0, 3})));
+  EXPECT_THAT(globals, testing::Each(IsScaledAndMoved(kBlockScale, {10, 0, 4})));
 }
 
 TEST_F(MatrixWriterTest, AMarkupBlockLastsUntilItsEndOrThatOfTheMarkup) {

@@ -28,6 +28,15 @@ MarkupView& AddView(Occurrence& owner, Text name) {
   return view;
 }
 
+// A part whose drawing has one sheet, which holds the view.
+Part& AddPartWithDrawingView(DrawingView& view) {
+  DrawingSheet& sheet = Add<DrawingSheet>();
+  sheet.views = {view};
+  Part& part = AddPart({});
+  part.drawingModels = {AddDrawingModel({sheet})};
+  return part;
+}
+
 Entity LinkTo(Entity target, Entity occurrence, bool shown = true) {
   LinkedItem& item = AddLinkedItem(target, occurrence);
   item.graphics = Graphics{.shown = shown};
@@ -146,10 +155,7 @@ TEST_F(MarkupsAndViews, EachUseOfADrawingRefersToItsOwnFills) {
   view.blocks = {AddDrawingBlock({AddDrawingEntity(
       MarkupWriter().Fill(AddSolidPattern(AddColour(1, 0, 0)), {{{0, 0, 0}, {2, 0, 0}, {2, 1, 0}}}),
       Graphics{})})};
-  DrawingSheet& sheet = Add<DrawingSheet>();
-  sheet.views = {view};
-  Part& part = AddPart({});
-  part.drawingModels = {AddDrawingModel({sheet})};
+  Part& part = AddPartWithDrawingView(view);
 
   const Converted zrs = Convert(AddModelFile(
       {AddOccurrence("a", part), AddOccurrence("b", part, AddTranslation({10, 0, 0}))}));
@@ -172,10 +178,7 @@ TEST_F(MarkupsAndViews, APictureWithoutAUsableImageIsAnUntexturedQuad) {
   DrawingView& view = Add<DrawingView>("view");
   view.blocks = {AddDrawingBlock({placed({.format = PictureFormat{7}, .bytes = {1}}, 0),
                                   placed({.format = PictureFormat::Png}, 10)})};
-  DrawingSheet& sheet = Add<DrawingSheet>();
-  sheet.views = {view};
-  Part& part = AddPart({});
-  part.drawingModels = {AddDrawingModel({sheet})};
+  Part& part = AddPartWithDrawingView(view);
 
   const Converted zrs = Convert(AddModelFile({AddOccurrence("a", part)}));
   // The block comes first, then its pictures.
@@ -199,10 +202,7 @@ TEST_F(MarkupsAndViews, ABlockWithSeveralPlacedMarkupsIsMovedAndShrunkOnce) {
   };
   DrawingView& view = Add<DrawingView>("view");
   view.blocks = {AddDrawingBlock({placed({0, 0, 0}), placed({0, 300, 0})})};
-  DrawingSheet& sheet = Add<DrawingSheet>();
-  sheet.views = {view};
-  Part& part = AddPart({});
-  part.drawingModels = {AddDrawingModel({sheet})};
+  Part& part = AddPartWithDrawingView(view);
 
   const Converted zrs = Convert(AddModelFile({AddOccurrence("a", part)}));
   const TreeInstance& block = zrs.tree.root.Named("a").Named("view").references.at(0);

@@ -42,12 +42,6 @@ void InstanceTreeBuilder::SetModel(Store::Model* model) {
 
 // --- Lookups ---
 
-size_t InstanceTreeBuilder::SetUnderOccurrenceHash::operator()(
-    const SetUnderOccurrence& key) const noexcept {
-  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
-  return key.first.handle * kGoldenRatio + static_cast<uint32_t>(key.second);
-}
-
 PartRecord* InstanceTreeBuilder::FindPartRecord(OccurrencePlace place) {
   return FindValue(partRecords_, place);
 }
@@ -104,7 +98,7 @@ Status InstanceTreeBuilder::EnterProductOccurrence(const ProductOccurrenceHolder
 }
 
 Status InstanceTreeBuilder::LeaveProductOccurrence(const ProductOccurrenceHolder&) {
-  if (!open_.Items().empty()) CloseOwner(OccurrenceRecord());
+  if (!open_.Items().empty()) PreparePartRecord();
   open_.Close();
   openOccurrences_.pop_back();
   return Status::Ok;
@@ -166,15 +160,17 @@ Status InstanceTreeBuilder::LeaveRiSet(const RiSetHolder& set) {
 void InstanceTreeBuilder::PreparePartRecord() { CloseOwner(OccurrenceRecord()); }
 
 void InstanceTreeBuilder::PrepareSetRecord(Entity set) {
-  const OccurrencePlace place = openOccurrences_.empty() ? kNoPlace : openOccurrences_.back().place;
-  EmitInstances(setRecords_[{set, place}], OccurrenceRecord());
+  EmitInstances(setRecords_[{set, CurrentOccurrence().place}], OccurrenceRecord());
+}
+
+InstanceTreeBuilder::OpenOccurrence InstanceTreeBuilder::CurrentOccurrence() const {
+  return openOccurrences_.empty() ? OpenOccurrence{} : openOccurrences_.back();
 }
 
 // The record of the occurrence that is being walked, at its place. Lookups by the occurrence
 // alone find the record of its latest place.
 PartRecord& InstanceTreeBuilder::OccurrenceRecord() {
-  const OpenOccurrence open =
-      openOccurrences_.empty() ? OpenOccurrence{{}, kNoPlace} : openOccurrences_.back();
+  const OpenOccurrence open = CurrentOccurrence();
   latestPlaces_[open.entity] = open.place;
   return partRecords_[open.place];
 }

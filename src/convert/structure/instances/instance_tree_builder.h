@@ -1,11 +1,9 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
-#include <utility>
 
 #include "convert/structure/instances/collection_stack.h"
 #include "convert/structure/instances/fill_emitter.h"
@@ -118,19 +116,15 @@ class InstanceTreeBuilder final : public TreeVisitor {
   };
 
   struct OpenOccurrence {
-    Entity entity;
-    OccurrencePlace place;
-  };
-
-  using SetUnderOccurrence = std::pair<Entity, OccurrencePlace>;
-  struct SetUnderOccurrenceHash {
-    size_t operator()(const SetUnderOccurrence& key) const noexcept;
+    Entity entity{};
+    OccurrencePlace place = kNoPlace;
   };
 
   Status EmitGeometry(const Geometry& geometry);
   CollectedMesh CollectMesh(const Geometry& geometry);
   PendingItem Place(const Geometry& geometry, const CollectedMesh& mesh) const;
   void EmitInstances(PartRecord& record, PartRecord& linkRecord);
+  OpenOccurrence CurrentOccurrence() const;  // none outside all
   PartRecord& OccurrenceRecord();
   void CloseOwner(PartRecord& record);
 
@@ -165,7 +159,7 @@ class InstanceTreeBuilder final : public TreeVisitor {
   std::unordered_map<OccurrencePlace, PartRecord> partRecords_;
   EntityMap<OccurrencePlace> latestPlaces_;  // of the occurrences that have a record
   std::unordered_map<Entity, PartRecord> viewRecords_;
-  std::unordered_map<SetUnderOccurrence, PartRecord, SetUnderOccurrenceHash> setRecords_;
+  std::unordered_map<EntityAtPlace, PartRecord, EntityAtPlace::Hash> setRecords_;
 
   bool drawingsSeen_ = false;
   std::optional<Store::ViewCamera> camera_;

@@ -23,7 +23,7 @@ class ViewWriter {
   struct Annotations;
 
   Status TakeDefaultView(const MarkupViewHolder& view);
-  // The view belongs to the occurrence whose node is `owner`, at that place.
+  // The occurrence that the view belongs to, with its node and its place.
   struct ViewOwner {
     Entity occurrence;
     NodeId node;

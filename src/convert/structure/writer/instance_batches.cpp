@@ -8,11 +8,6 @@
 
 namespace ZR {
 
-size_t InstanceBatches::MarkupAtPlaceHash::operator()(const MarkupAtPlace& key) const noexcept {
-  constexpr uint64_t kGoldenRatio = 0x9E3779B97F4A7C15;
-  return key.markup.handle * kGoldenRatio + static_cast<uint32_t>(key.place);
-}
-
 void InstanceBatches::Add(InstanceBatch batch) {
   std::vector<InstanceBatch>& ofMarkup = batches_[batch.entity];
   if (ofMarkup.empty()) markups_.push_back(batch.entity);

@@ -64,19 +64,9 @@ class InstanceBatches {
   void FlushInstanceNodes(WriterContext& context, const InstanceBatch& batch) const;
   bool IsShown(const InstanceBatch& batch) const;
 
-  struct MarkupAtPlace {
-    Entity markup;
-    OccurrencePlace place;
-
-    bool operator==(const MarkupAtPlace&) const = default;
-  };
-  struct MarkupAtPlaceHash {
-    size_t operator()(const MarkupAtPlace& key) const noexcept;
-  };
-
   std::vector<Entity> markups_;
   std::unordered_map<Entity, std::vector<InstanceBatch>> batches_;
-  std::unordered_map<MarkupAtPlace, size_t, MarkupAtPlaceHash> placed_;  // position in batches_
+  std::unordered_map<EntityAtPlace, size_t, EntityAtPlace::Hash> placed_;  // position in batches_
   std::unordered_map<Entity, std::vector<Entity>> annotationItems_;
   std::unordered_set<Entity> knownItems_;
   std::optional<std::unordered_set<Entity>> shownMarkups_;

@@ -29,15 +29,13 @@ class OwnerStack {
   void Push(const Owner& owner, bool standsForLink = false) {
     const bool passesSons = standsForLink && !open_.empty() && !open_.back().owner.hasOwnSons;
     const size_t sons = passesSons ? open_.back().sons : open_.size();
-    open_.push_back(
-        {owner, owner.throughPrototype ? InnermostOwn() : owner.entity, sons, sonNodes_.size()});
-    cursors_.push_back(sonNodes_.size());
+    open_.push_back({owner, owner.throughPrototype ? InnermostOwn() : owner.entity, sons,
+                     sonNodes_.size(), sonNodes_.size()});
   }
 
   Owner Pop() {
     const Entry entry = open_.back();
     open_.pop_back();
-    cursors_.pop_back();
     sonNodes_.resize(entry.firstSonNode);
     return entry.owner;
   }
@@ -55,7 +53,7 @@ class OwnerStack {
 
   // The node of the son that is entered next, kNoNode when none was made for it.
   NodeId TakeSonNode() {
-    size_t& next = open_.empty() ? rootCursor_ : cursors_[open_.back().sons];
+    size_t& next = open_.empty() ? rootCursor_ : open_[open_.back().sons].nextSonNode;
     return next < sonNodes_.size() ? sonNodes_[next++] : kNoNode;
   }
 
@@ -63,12 +61,12 @@ class OwnerStack {
   struct Entry {
     Owner owner;
     Entity innermostOwn;
-    size_t sons;  // the entry whose cursor hands out its sons' nodes
+    size_t sons;  // the entry that hands out its sons' nodes
     size_t firstSonNode;
+    size_t nextSonNode;  // into sonNodes_, the next that it hands out
   };
 
   std::vector<Entry> open_;
-  std::vector<size_t> cursors_;  // into sonNodes_, one for each entry
   std::vector<NodeId> sonNodes_;
   size_t rootCursor_ = 0;
 };
