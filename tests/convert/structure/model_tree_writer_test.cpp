@@ -305,7 +305,8 @@ TEST_F(ModelTreeWriterTest, ASavedViewOfASharedPartListsOnlyWhatItsOccurrencePla
 }
 
 // A saved view inside the subassembly hides the box of a son and a set of its part and shows that
-// son, and a filter names the son. Under each use they name that use's nodes.
+// son, and a filter that the view lists names the son. Under each use they name that use's nodes,
+// and the view the filter of its use: the first use's filter is written first, with number 0.
 TEST_F(ModelTreeWriterTest, AViewAndAFilterInASharedSubassemblyNameTheNodesOfTheirOwnUse) {
   BrepModel& box = AddBox();
   ItemSet& set = Name(AddSet({AddTriangle()}), "set");
@@ -322,6 +323,7 @@ TEST_F(ModelTreeWriterTest, AViewAndAFilterInASharedSubassemblyNameTheNodesOfThe
   Filter& filter = Add<Filter>("filter");
   filter.references = {AddReference(leaf)};
   holder.filter = filter;
+  view.filters = {filter};
   const Entity subassembly = AddAssembly("subassembly", {holder});
   std::vector<Entity> uses;
   for (const double x : {10.0, 20.0}) {
@@ -332,8 +334,8 @@ TEST_F(ModelTreeWriterTest, AViewAndAFilterInASharedSubassemblyNameTheNodesOfThe
 
   const TreeAssembly root = Convert(uses);
   ASSERT_EQ(root.children.size(), 2);
-  for (const TreeAssembly& use : root.children) {
-    const TreeAssembly& holderNode = use.Named("holder");
+  for (uint32_t index = 0; index < 2; ++index) {
+    const TreeAssembly& holderNode = root.children[index].Named("holder");
     const TreeAssembly& leafNode = holderNode.Named("leaf");
     ASSERT_EQ(holderNode.views.size(), 1);
     ASSERT_EQ(leafNode.references.size(), 1);
@@ -342,6 +344,8 @@ TEST_F(ModelTreeWriterTest, AViewAndAFilterInASharedSubassemblyNameTheNodesOfThe
     EXPECT_THAT(holderNode.views[0].shownNodes, ElementsAre(leafNode.id));
     ASSERT_EQ(holderNode.filters.size(), 1);
     EXPECT_THAT(holderNode.filters[0].nodes, ElementsAre(leafNode.id));
+    EXPECT_EQ(holderNode.filters[0].index, index);
+    EXPECT_THAT(holderNode.views[0].filters, ElementsAre(index));
   }
 }
 

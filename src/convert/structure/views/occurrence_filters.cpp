@@ -54,6 +54,7 @@ Status OccurrenceFilters::WriteOccurrenceFilters(Entity entity, NodeId node, Occ
   for (const Entity reference : data->entityFilter.References())
     AppendNodes(reference, place, filter.nodes);
   indices_[entity] = filter.index;
+  if (place != kNoPlace) placedIndices_[{entity, place}] = filter.index;
   context_.Tree().AddFilter(node, std::move(filter));
   return Status::Ok;
 }
@@ -73,7 +74,12 @@ void OccurrenceFilters::AppendNodes(Entity reference, OccurrencePlace place,
   }
 }
 
-void OccurrenceFilters::AppendIndices(Entity filter, std::vector<uint32_t>& indices) const {
+void OccurrenceFilters::AppendIndices(Entity filter, OccurrencePlace place,
+                                      std::vector<uint32_t>& indices) const {
+  if (const auto placed = placedIndices_.find({filter, place}); placed != placedIndices_.end()) {
+    indices.push_back(placed->second);
+    return;
+  }
   if (const auto known = indices_.find(filter); known != indices_.end()) {
     indices.push_back(known->second);
     return;

@@ -136,7 +136,8 @@ Status ViewWriter::ConvertMarkupView(Entity entity, const ViewOwner& owner,
   Status status = CollectAnnotations(view->Annotations(), owner.place, annotations);
   if (Failed(status)) return status;
   contents.markupInstances = std::move(annotations.instances);
-  for (const Entity filter : view->Filters()) filters_.AppendIndices(filter, contents.filters);
+  for (const Entity filter : view->Filters())
+    filters_.AppendIndices(filter, owner.place, contents.filters);
   status = AddLinkedItems(context_, view->LinkedItems(), owner.occurrence, owner.place, contents);
   if (!Failed(status)) status = AddClippingPlanes(scene->ClippingPlanes(), placement, contents);
   if (Failed(status)) return status;
