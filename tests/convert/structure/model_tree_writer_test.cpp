@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "store/model_impl.h"
 #include "support/host/tree_writer_test.h"
 
@@ -31,6 +33,52 @@ class ModelTreeWriterTest : public TreeWriterTest {
   Store::Matrix3x4 PlacementOf(const TreeInstance& reference) {
     const Store::ModelTables& tables = model.Impl().Tables();
     return tables.GetMatrix(tables.instances.Find({reference.instanceKey})->matrix);
+  }
+
+  // Two uses of a subassembly through their prototype, at x 10 and 20.
+  static std::vector<Entity> AddUses(Entity subassembly) {
+    std::vector<Entity> uses;
+    for (const double x : {10.0, 20.0}) {
+      Occurrence& use = AddOccurrence("use", {}, AddTranslation({x, 0, 0}));
+      use.prototype = subassembly;
+      uses.push_back(use);
+    }
+    return uses;
+  }
+
+  // Lists a markup twice, and has a view that shows it and frames it in a plane.
+  static Entity AddNoteWithView(Occurrence& holder) {
+    const Entity note = AddMarkup("note", MarkupWriter().Polyline({{}, {1, 1, 0}}));
+    holder.annotations = {AddAnnotation(note), AddAnnotation(note)};
+    MarkupView& view = Add<MarkupView>("view");
+    view.annotations = {holder.annotations[0]};
+    view.plane = AddPlane({});
+    holder.views = {view};
+    return note;
+  }
+
+  // The note has one instance under the use, placed there, and that use's view lists it and frames
+  // it where it lies. Gives the instance's key.
+  uint32_t CheckOwnNote(const TreeAssembly& holder, const TreeMatrix& placement) {
+    EXPECT_EQ(holder.geometries.size(), 1);
+    EXPECT_EQ(holder.views.size(), 1);
+    if (holder.geometries.size() != 1 || holder.views.size() != 1) return 0;
+    const TreeGeometry& note = holder.geometries[0];
+    EXPECT_EQ(note.name, "note");
+    EXPECT_EQ(note.instances.size(), 1);
+    if (note.instances.size() != 1) return 0;
+    EXPECT_EQ(PlacementOf(note.instances[0]), placement);
+    const TreeView& view = holder.views[0];
+    EXPECT_THAT(view.markupInstances, ElementsAre(note.instances[0].instanceKey));
+
+    EXPECT_TRUE(view.outline);
+    if (!view.outline) return note.instances[0].instanceKey;
+    const Store::ModelTables& tables = model.Impl().Tables();
+    const Store::MeshKey outline = tables.instances.Find({view.outline->instanceKey})->mesh;
+    const Box3f& frame = tables.meshes.Find(outline)->AsMesh()->box;
+    EXPECT_NEAR((frame.min.x + frame.max.x) / 2, placement[9] + 0.5, 1e-5);
+    EXPECT_NEAR((frame.min.y + frame.max.y) / 2, placement[10] + 0.5, 1e-5);
+    return note.instances[0].instanceKey;
   }
 };
 
@@ -125,9 +173,13 @@ TEST_F(ModelTreeWriterTest, ASetInARepeatedSubassemblyRefersOnlyToItsOwnInstance
   }
 }
 
+// The markup of the block leaves no instance without a node.
 TEST_F(ModelTreeWriterTest, AViewOfASharedDrawingRefersOnlyToItsOwnInstances) {
   DrawingView& view = Name(Add<DrawingView>(), "view");
-  view.blocks = {AddDrawingBlock({AddDrawingEntity(MarkupWriter().Polyline({{}, {1, 0, 0}}))})};
+  const Entity block =
+      AddDrawingBlock({AddDrawingEntity(MarkupWriter().Polyline({{}, {1, 0, 0}}))});
+  Get<DrawingBlock>(block).markups = {AddMarkup("note", MarkupWriter().Polyline({{}, {0, 1, 0}}))};
+  view.blocks = {block};
   DrawingSheet& sheet = Add<DrawingSheet>();
   sheet.views = {view};
   Part& part = AddPart({});
@@ -135,11 +187,17 @@ TEST_F(ModelTreeWriterTest, AViewOfASharedDrawingRefersOnlyToItsOwnInstances) {
 
   const TreeAssembly root = Convert({AddOccurrence("a", part, AddTranslation({1, 0, 0})),
                                      AddOccurrence("b", part, AddTranslation({2, 0, 0}))});
+  std::set<uint32_t> named;
   for (const TreeAssembly& occurrence : root.children) {
-    const auto& references = occurrence.Named("view").references;
-    ASSERT_EQ(references.size(), 1);
-    EXPECT_EQ(PlacementOf(references[0]), occurrence.matrix);
+    const TreeAssembly& viewNode = occurrence.Named("view");
+    ASSERT_EQ(viewNode.references.size(), 1);
+    EXPECT_EQ(PlacementOf(viewNode.references[0]), occurrence.matrix);
+    named.insert(viewNode.references[0].instanceKey);
+    for (const TreeGeometry& geometry : viewNode.geometries) {
+      for (const TreeInstance& instance : geometry.instances) named.insert(instance.instanceKey);
+    }
   }
+  EXPECT_EQ(named.size(), model.Impl().Tables().instances.size());
 }
 
 TEST_F(ModelTreeWriterTest, ASetHasItsOwnVisibilityAndNotThatOfItsLastMember) {
@@ -304,6 +362,44 @@ TEST_F(ModelTreeWriterTest, ASavedViewOfASharedPartListsOnlyWhatItsOccurrencePla
   EXPECT_NE(seen[0], seen[1]);
 }
 
+// Both uses reach holder through their prototype, which has a markup of its own as well.
+TEST_F(ModelTreeWriterTest, EveryUseOfASharedSubassemblyHasItsOwnMarkups) {
+  Occurrence& holder = AddOccurrence("holder", AddPart({AddTriangle()}), AddTranslation({0, 3, 0}));
+  const Entity note = AddNoteWithView(holder);
+  Occurrence& subassembly = AddAssembly("subassembly", {holder});
+  const Entity label = AddMarkup("label", MarkupWriter().Polyline({{}, {0, 1, 0}}));
+  subassembly.annotations = {AddAnnotation(label)};
+  const std::vector<Entity> uses = AddUses(subassembly);
+
+  const TreeAssembly root = Convert(uses);
+  ASSERT_EQ(root.children.size(), 2);
+  std::vector<uint32_t> notes;
+  for (size_t index = 0; index < uses.size(); ++index) {
+    const TreeAssembly& use = root.children[index];
+    const double x = use.matrix[9];
+    const TreeAssembly& holderNode = use.Named("holder");
+    EXPECT_EQ(DescribeUse(holderNode), DescribeUse(root.children[0].Named("holder")));
+    notes.push_back(CheckOwnNote(holderNode, Shift(x, 3, 0)));
+    ASSERT_EQ(use.geometries.size(), 1);
+    ASSERT_EQ(use.geometries[0].instances.size(), 1);
+    EXPECT_EQ(PlacementOf(use.geometries[0].instances[0]), Shift(x, 0, 0));
+    EXPECT_THAT(idRecords, testing::Contains(IdRecord{label, uses[index], use.geometries[0].id}));
+    if (holderNode.geometries.empty()) continue;
+    EXPECT_THAT(idRecords, testing::Contains(IdRecord{note, holder, holderNode.geometries[0].id}));
+  }
+  EXPECT_NE(notes[0], notes[1]);
+}
+
+TEST_F(ModelTreeWriterTest, AnOccurrenceThatIsTheSonOfTwoAssembliesHasItsMarkupsUnderEach) {
+  Occurrence& holder = AddOccurrence("holder", AddPart({AddTriangle()}));
+  AddNoteWithView(holder);
+  const TreeAssembly root = Convert({AddAssembly("a", {holder}, AddTranslation({1, 0, 0})),
+                                     AddAssembly("b", {holder}, AddTranslation({2, 0, 0}))});
+  ASSERT_EQ(root.children.size(), 2);
+  EXPECT_NE(CheckOwnNote(root.children[0].Named("holder"), Shift(1, 0, 0)),
+            CheckOwnNote(root.children[1].Named("holder"), Shift(2, 0, 0)));
+}
+
 // A saved view inside the subassembly hides the box of a son and a set of its part and shows that
 // son, and a filter that the view lists names the son. Under each use they name that use's nodes,
 // and the view the filter of its use: the first use's filter is written first, with number 0.
@@ -325,12 +421,7 @@ TEST_F(ModelTreeWriterTest, AViewAndAFilterInASharedSubassemblyNameTheNodesOfThe
   holder.filter = filter;
   view.filters = {filter};
   const Entity subassembly = AddAssembly("subassembly", {holder});
-  std::vector<Entity> uses;
-  for (const double x : {10.0, 20.0}) {
-    Occurrence& use = AddOccurrence("use", {}, AddTranslation({x, 0, 0}));
-    use.prototype = subassembly;
-    uses.push_back(use);
-  }
+  const std::vector<Entity> uses = AddUses(subassembly);
 
   const TreeAssembly root = Convert(uses);
   ASSERT_EQ(root.children.size(), 2);

@@ -9,6 +9,7 @@
 
 #include "convert/geometry/built_item.h"
 #include "host/entity.h"
+#include "traversal/holders.h"
 #include "zr/store/scene.h"
 
 namespace ZR {
@@ -19,7 +20,6 @@ struct CollectedMesh {
   Store::MeshKey mesh = Store::kEmptyMesh;
   Store::MeshKey companion = Store::kEmptyMesh;  // the second mesh of a markup or a drawing block
   uint32_t modifiers = 0;
-  bool isDuplicate = false;  // a markup that was met before, and is not placed from here
   Box3d box{};
   Box3d secondBox{};
 };
@@ -32,6 +32,7 @@ struct PendingItem {
   struct Markup {
     Matrix4 globalMatrix{};
     Box3d secondBox{};
+    OccurrencePlace place = kNoPlace;  // of the record that it goes to
   };
 
   Entity entity{};

@@ -33,9 +33,14 @@ void InstanceEmitter::EmitInstances(std::span<const PendingItem> items, PartReco
   record.EndWalk();
 }
 
-const InstanceEmitter::MarkupExtent* InstanceEmitter::FindMarkupExtent(Entity markup) const {
-  const auto found = markupExtents_.find(markup);
-  return found != markupExtents_.end() ? &found->second : nullptr;
+const InstanceEmitter::MarkupExtent* InstanceEmitter::FindMarkupExtent(
+    Entity markup, OccurrencePlace place) const {
+  if (const auto found = markupExtents_.find({markup, place}); found != markupExtents_.end()) {
+    return &found->second;
+  }
+  const auto latest = latestMarkupPlaces_.find(markup);
+  if (latest == latestMarkupPlaces_.end()) return nullptr;
+  return &markupExtents_.at({markup, latest->second});
 }
 
 Store::InstanceKey InstanceEmitter::Insert(const Store::InstanceRecord& instance) {
@@ -57,7 +62,10 @@ void InstanceEmitter::RecordMarkup(const PendingItem& item, const BatchInstance&
   std::vector<BatchInstance> instances{placed};
   if (item.companion) instances.push_back(InsertCompanion(item));
   record.SetMarkup(item.entity, std::move(instances));
-  markupExtents_[item.entity] = {item.worldBox, item.markup->secondBox, item.markup->globalMatrix};
+  const OccurrencePlace place = item.markup->place;
+  markupExtents_[{item.entity, place}] = {item.worldBox, item.markup->secondBox,
+                                          item.markup->globalMatrix};
+  latestMarkupPlaces_[item.entity] = place;
 }
 
 void InstanceEmitter::GrowBoxes(const PendingItem& item) {

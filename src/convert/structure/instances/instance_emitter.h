@@ -5,6 +5,8 @@
 
 #include "convert/structure/instances/collection_stack.h"
 #include "convert/structure/instances/part_record.h"
+#include "traversal/entity_tables.h"
+#include "traversal/holders.h"
 #include "zr/store/model.h"
 
 namespace ZR {
@@ -12,7 +14,7 @@ namespace ZR {
 // Turns pending items into instances of the model, and keeps track of the room that they take.
 class InstanceEmitter {
  public:
-  // Where a markup was placed last.
+  // Where a markup was placed.
   struct MarkupExtent {
     Box3d worldBox{};
     Box3d secondBox{};  // of its text, in its own coordinates; empty unless it has placed blocks
@@ -33,7 +35,8 @@ class InstanceEmitter {
   const Box3d& ModelBox() const { return modelBox_; }
   const Box3d& GeometryBox() const { return geometryBox_; }
   const Box3d& CurrentModelBox() const { return currentModelBox_; }  // since SetModel
-  const MarkupExtent* FindMarkupExtent(Entity markup) const;
+  // At the place of a record, or else where the markup was placed last.
+  const MarkupExtent* FindMarkupExtent(Entity markup, OccurrencePlace place) const;
 
  private:
   Store::InstanceKey Insert(const Store::InstanceRecord& instance);
@@ -45,7 +48,8 @@ class InstanceEmitter {
   Box3d modelBox_;
   Box3d geometryBox_;
   Box3d currentModelBox_;
-  std::unordered_map<Entity, MarkupExtent> markupExtents_;
+  std::unordered_map<EntityAtPlace, MarkupExtent, EntityAtPlace::Hash> markupExtents_;
+  EntityMap<OccurrencePlace> latestMarkupPlaces_;
 };
 
 }  // namespace ZR

@@ -60,18 +60,18 @@ const PhysicalProperties* InstanceTreeBuilder::FindItemProperties(Entity item) c
   return FindValue(properties_, item);
 }
 
-const Box3d* InstanceTreeBuilder::FindItemBox(Entity markup) const {
-  const auto* extent = instances_.FindMarkupExtent(markup);
+const Box3d* InstanceTreeBuilder::FindItemBox(Entity markup, OccurrencePlace place) const {
+  const auto* extent = instances_.FindMarkupExtent(markup, place);
   return extent != nullptr ? &extent->worldBox : nullptr;
 }
 
-const Box3d* InstanceTreeBuilder::FindItemSecondBox(Entity markup) const {
-  const auto* extent = instances_.FindMarkupExtent(markup);
+const Box3d* InstanceTreeBuilder::FindItemSecondBox(Entity markup, OccurrencePlace place) const {
+  const auto* extent = instances_.FindMarkupExtent(markup, place);
   return extent != nullptr ? &extent->secondBox : nullptr;
 }
 
-const Matrix4* InstanceTreeBuilder::FindItemMatrix(Entity markup) const {
-  const auto* extent = instances_.FindMarkupExtent(markup);
+const Matrix4* InstanceTreeBuilder::FindItemMatrix(Entity markup, OccurrencePlace place) const {
+  const auto* extent = instances_.FindMarkupExtent(markup, place);
   return extent != nullptr ? &extent->globalMatrix : nullptr;
 }
 
@@ -106,6 +106,7 @@ Status InstanceTreeBuilder::LeaveProductOccurrence(const ProductOccurrenceHolder
 
 Status InstanceTreeBuilder::EnterDrawingView(const DrawingViewHolder&) {
   open_.Open();
+  ++openDrawingViews_;
   return Status::Ok;
 }
 
@@ -113,6 +114,7 @@ Status InstanceTreeBuilder::EnterDrawingView(const DrawingViewHolder&) {
 Status InstanceTreeBuilder::LeaveDrawingView(const DrawingViewHolder& view) {
   if (!open_.Items().empty()) CloseOwner(viewRecords_[view.GetEntity()]);
   open_.Close();
+  --openDrawingViews_;
   return Status::Ok;
 }
 

@@ -66,11 +66,11 @@ class InstanceTreeBuilder final : public TreeVisitor {
   // Known from the moment that the item is entered.
   const PhysicalProperties* FindItemProperties(Entity item) const;
 
-  // Where a markup was placed last: its box in the model, the box of its placed text in its own
-  // coordinates, and its global matrix.
-  const Box3d* FindItemBox(Entity markup) const;
-  const Box3d* FindItemSecondBox(Entity markup) const;
-  const Matrix4* FindItemMatrix(Entity markup) const;
+  // Where a markup was placed through the occurrence at a place, or else where it was placed last:
+  // its box in the model, the box of its placed text in its own coordinates, and its global matrix.
+  const Box3d* FindItemBox(Entity markup, OccurrencePlace place) const;
+  const Box3d* FindItemSecondBox(Entity markup, OccurrencePlace place) const;
+  const Matrix4* FindItemMatrix(Entity markup, OccurrencePlace place) const;
 
   ConfigurationBits GetOccurrenceFlags(Entity occurrence) const;
 
@@ -122,6 +122,8 @@ class InstanceTreeBuilder final : public TreeVisitor {
 
   Status EmitGeometry(const Geometry& geometry);
   CollectedMesh CollectMesh(const Geometry& geometry);
+  bool MarkFirstPlacement(const Geometry& geometry);
+  OccurrencePlace MarkupPlace() const;
   PendingItem Place(const Geometry& geometry, const CollectedMesh& mesh) const;
   void EmitInstances(PartRecord& record, PartRecord& linkRecord);
   OpenOccurrence CurrentOccurrence() const;  // none outside all
@@ -151,9 +153,10 @@ class InstanceTreeBuilder final : public TreeVisitor {
   FillEmitter fills_;
   InstanceEmitter instances_;
   bool reuse_ = false;  // inside a part that has been walked before
+  uint32_t openDrawingViews_ = 0;
 
   std::unordered_map<Entity, MeshCollection> collections_;  // by part definition or set
-  std::unordered_set<Entity> builtMarkups_;
+  std::unordered_set<EntityAtPlace, EntityAtPlace::Hash> placedMarkups_;
   std::unordered_map<Entity, PhysicalProperties> properties_;
   std::vector<OpenOccurrence> openOccurrences_;
   std::unordered_map<OccurrencePlace, PartRecord> partRecords_;

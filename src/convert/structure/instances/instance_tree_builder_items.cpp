@@ -76,7 +76,7 @@ Status InstanceTreeBuilder::EmitGeometry(const Geometry& geometry) {
 
   const std::optional<CollectedMesh> mesh =
       reuse_ ? open_.Recall(geometry.entity) : CollectMesh(geometry);
-  if (!mesh || mesh->isDuplicate) return Status::Ok;
+  if (!mesh || !MarkFirstPlacement(geometry)) return Status::Ok;
   open_.Add(Place(geometry, *mesh));
 
   const BuiltItem& built = meshes_->GetItem();
@@ -88,16 +88,26 @@ Status InstanceTreeBuilder::EmitGeometry(const Geometry& geometry) {
 
 CollectedMesh InstanceTreeBuilder::CollectMesh(const Geometry& geometry) {
   const BuiltItem& built = meshes_->GetItem();
-  const CollectedMesh mesh{
-      .entity = geometry.entity,
-      .mesh = built.mesh,
-      .companion = built.remainder ? built.remainder->mesh : Store::kEmptyMesh,
-      .modifiers = built.modifiers,
-      .isDuplicate = geometry.isMarkup && !builtMarkups_.insert(geometry.entity).second,
-      .box = built.box,
-      .secondBox = built.placedBox};
+  const CollectedMesh mesh{.entity = geometry.entity,
+                           .mesh = built.mesh,
+                           .companion = built.remainder ? built.remainder->mesh : Store::kEmptyMesh,
+                           .modifiers = built.modifiers,
+                           .box = built.box,
+                           .secondBox = built.placedBox};
   open_.Keep(mesh);
   return mesh;
+}
+
+// A markup that the walk meets again where it has been placed, through a second annotation or the
+// list of a further prototype, is not placed again. Every other use places it anew.
+bool InstanceTreeBuilder::MarkFirstPlacement(const Geometry& geometry) {
+  return !geometry.isMarkup || placedMarkups_.insert({geometry.entity, MarkupPlace()}).second;
+}
+
+// The place of the occurrence whose record gets the markup. A drawing view keeps one record for all
+// the walks of its part, so what it holds is placed once.
+OccurrencePlace InstanceTreeBuilder::MarkupPlace() const {
+  return openDrawingViews_ != 0 ? kNoPlace : CurrentOccurrence().place;
 }
 
 // Joins the mesh, which may come from an earlier walk, with what this walk has found.
@@ -118,8 +128,8 @@ PendingItem InstanceTreeBuilder::Place(const Geometry& geometry, const Collected
                    .worldBox = global.TransformBox(mesh.box)};
 
   if (geometry.isMarkup) {
-    item.markup =
-        std::make_unique<PendingItem::Markup>(PendingItem::Markup{global, mesh.secondBox});
+    item.markup = std::make_unique<PendingItem::Markup>(
+        PendingItem::Markup{global, mesh.secondBox, MarkupPlace()});
   }
   if (built.remainder) {
     item.companion = std::make_unique<MarkupRemainder>(*built.remainder);

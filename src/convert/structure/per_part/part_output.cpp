@@ -16,7 +16,7 @@ void InstanceTreeBuilder::OpenPartModel(const ProductOccurrenceHolder& occurrenc
 
   if (Store::Model* model = partModels_->Open(partNamer_->MakePartName(occurrence.GetEntity()))) {
     SetPassModel(model);
-    builtMarkups_.clear();
+    placedMarkups_.clear();
     // The part's markups come next, and would take the occurrence's location for their own.
     if (matrices_) matrices_->SetCurrentMatrix({});
   }

@@ -152,8 +152,8 @@ Status ViewWriter::ConvertMarkupView(Entity entity, const ViewOwner& owner,
   return Status::Ok;
 }
 
-// Only the instances that were placed through the view's own occurrence: another use of its part
-// has views of its own.
+// Only the instances that were placed through the view's own occurrence, and where they lie there:
+// another use of its part has views of its own.
 Status ViewWriter::CollectAnnotations(std::span<const Entity> entities, OccurrencePlace place,
                                       Annotations& annotations) const {
   return CollectAnnotationItems(context_.container, entities, Unreadable::Skip, [&](Entity markup) {
@@ -165,9 +165,11 @@ Status ViewWriter::CollectAnnotations(std::span<const Entity> entities, Occurren
     }
     const InstanceTreeBuilder* builder = context_.builder;
     if (builder == nullptr) return;
-    if (const Box3d* box = builder->FindItemBox(markup)) annotations.extents.boxes.push_back(*box);
-    if (const Box3d* text = builder->FindItemSecondBox(markup)) {
-      const Matrix4* matrix = builder->FindItemMatrix(markup);
+    if (const Box3d* box = builder->FindItemBox(markup, place)) {
+      annotations.extents.boxes.push_back(*box);
+    }
+    if (const Box3d* text = builder->FindItemSecondBox(markup, place)) {
+      const Matrix4* matrix = builder->FindItemMatrix(markup, place);
       annotations.extents.texts.push_back(
           {*text, matrix != nullptr ? matrix->GetTranslation() : Vec3d{}});
     }

@@ -123,7 +123,9 @@ TEST_F(InstanceTreeBuilderTest, SetsHaveARecordUnderEachOccurrenceWhichKnowsThei
 // The walk meets a, leaf, b and leaf again, at places 0 to 3.
 TEST_F(InstanceTreeBuilderTest, AnOccurrenceThatIsWalkedTwiceHasARecordAtEachPlace) {
   const Entity box = AddBox();
-  const Entity leaf = AddOccurrence("leaf", AddPart({box}));
+  Occurrence& leaf = AddOccurrence("leaf", AddPart({box}));
+  const Entity note = AddMarkup("note", MarkupWriter().Polyline({{0, 0, 0}, {0, 0, 9}}));
+  leaf.annotations = {AddAnnotation(note)};
   Walk({AddAssembly("a", {leaf}), AddAssembly("b", {leaf}, AddTranslation({5, 0, 0}))});
 
   PartRecord& first = *builder_->FindPartRecord(OccurrencePlace{1});
@@ -132,6 +134,15 @@ TEST_F(InstanceTreeBuilderTest, AnOccurrenceThatIsWalkedTwiceHasARecordAtEachPla
   ASSERT_EQ(second.Items().size(), 1);
   EXPECT_EQ(model_.PositionOf(first.Items()[0].instance.key).x, 0);
   EXPECT_EQ(model_.PositionOf(second.Items()[0].instance.key).x, 5);
+  // Its markup, too, and where the markup lies there.
+  for (const auto& [record, place, x] :
+       {std::tuple(&first, 1U, 0.0), std::tuple(&second, 3U, 5.0)}) {
+    ASSERT_EQ(record->Markups().count(note), 1);
+    ASSERT_EQ(record->Markups().at(note).size(), 1);
+    EXPECT_EQ(model_.PositionOf(record->Markups().at(note)[0].key).x, x);
+    EXPECT_EQ(builder_->FindItemBox(note, OccurrencePlace{place})->min.x, x);
+  }
+  EXPECT_EQ(builder_->FindItemBox(note, OccurrencePlace{0})->min.x, 5) << "where it lies last";
   EXPECT_EQ(&RecordOf(leaf), &second);
   EXPECT_EQ(builder_->FindPartRecord(OccurrencePlace{2}), nullptr);
   second.Items()[0].node = 9;
@@ -172,8 +183,9 @@ TEST_F(InstanceTreeBuilderTest, BoxesHoldEveryCornerAndOnlyTheModelBoxHoldsMarku
   EXPECT_THAT(builder_->GetGeometryBox().min, IsNear({-half, 0, 0}));
   EXPECT_THAT(builder_->GetGeometryBox().max, IsNear({half, 2 * half, 1}));
   EXPECT_THAT(builder_->GetModelBox().max, IsNear({half, 2 * half, 9}));
-  EXPECT_THAT(builder_->FindItemBox(note)->Extent(), IsNear({0, 0, 9}));
-  EXPECT_THAT(builder_->FindItemMatrix(note)->Column(0), IsNear({half, half, 0}));
+  EXPECT_THAT(builder_->FindItemBox(note, OccurrencePlace{0})->Extent(), IsNear({0, 0, 9}));
+  EXPECT_THAT(builder_->FindItemMatrix(note, OccurrencePlace{0})->Column(0),
+              IsNear({half, half, 0}));
 }
 
 TEST_F(InstanceTreeBuilderTest, ACoordinateSystemDoesNotTakeOverTheVisibilityOfTheItemBefore) {
