@@ -440,6 +440,48 @@ TEST_F(ModelTreeWriterTest, AViewAndAFilterInASharedSubassemblyNameTheNodesOfThe
   }
 }
 
+// The uses take a view from their prototype that lists a filter of a son, and one that no
+// occurrence has but that is like it. The son is left before its use, so the first use's filter
+// has number 0 and the second's 1. A view of the assembly over both uses names the one written
+// last.
+TEST_F(ModelTreeWriterTest, AViewOfAUseNamesTheFiltersOfItsSonsInThatUse) {
+  const auto addFilter = [&]() -> Entity {
+    Filter& filter = Add<Filter>("filter");
+    filter.layers = {4};
+    return filter;
+  };
+  Occurrence& holder = AddAssembly("holder", {AddOccurrence("leaf", AddPart({AddTriangle()}))});
+  holder.filter = addFilter();
+  const std::vector<Entity> listed = {holder.filter, addFilter()};
+  const auto addView = [&](Occurrence& owner, const char* name) {
+    MarkupView& view = Add<MarkupView>(name);
+    view.filters = listed;
+    owner.views = {view};
+  };
+  Occurrence& subassembly = AddAssembly("subassembly", {holder});
+  addView(subassembly, "view");
+  std::vector<Entity> uses;
+  for (const double x : {10.0, 20.0}) {
+    Occurrence& use = AddOccurrence("use", {}, AddTranslation({x, 0, 0}));
+    use.prototype = subassembly;
+    uses.push_back(use);
+  }
+  Occurrence& top = AddAssembly("top", uses);
+  addView(top, "overview");
+
+  const TreeAssembly root = Convert({top});
+  const TreeAssembly& topNode = root.Named("top");
+  ASSERT_EQ(topNode.children.size(), 2);
+  for (uint32_t index = 0; index < 2; ++index) {
+    const TreeAssembly& use = topNode.children[index];
+    EXPECT_EQ(use.Named("holder").filters.at(0).index, index);
+    ASSERT_EQ(use.views.size(), 1);
+    EXPECT_THAT(use.views[0].filters, ElementsAre(index, index));
+  }
+  ASSERT_EQ(topNode.views.size(), 1);
+  EXPECT_THAT(topNode.views[0].filters, ElementsAre(1, 1));
+}
+
 TEST_F(ModelTreeWriterTest, EachItemHasItsOwnPhysicalProperties) {
   meshOptions.computeProperties = true;
   Part& part = AddPart({AddPointSet({{0, 0, 0}}), AddSet({AddBox({0, 0, 0}, {2, 2, 2})}),

@@ -27,19 +27,20 @@ struct NamedFilter {
 }  // namespace
 
 void OccurrenceFilters::Queue(const ProductOccurrenceHolder& occurrence, NodeId node) {
+  const Entity entity = occurrence.GetEntity();
   const OccurrencePlace place = occurrence.place;
   const auto queue = [&](Entity filter, bool fromList) {
     if (!filter) return;
-    context_.occurrenceTasks.emplace_back([this, filter, node, place, fromList] {
-      return WriteOccurrenceFilters(filter, node, place, fromList);
+    context_.occurrenceTasks.emplace_back([this, filter, entity, node, place, fromList] {
+      return WriteOccurrenceFilters(filter, entity, node, place, fromList);
     });
   };
   queue(occurrence->filter, /*fromList=*/false);
   for (const Entity filter : occurrence->Filters()) queue(filter, /*fromList=*/true);
 }
 
-Status OccurrenceFilters::WriteOccurrenceFilters(Entity entity, NodeId node, OccurrencePlace place,
-                                                 bool fromList) {
+Status OccurrenceFilters::WriteOccurrenceFilters(Entity entity, Entity occurrence, NodeId node,
+                                                 OccurrencePlace place, bool fromList) {
   const auto [base, data] = NamedFilter(entity);
   if (!base || !data) return Status::Error;
 
@@ -53,7 +54,7 @@ Status OccurrenceFilters::WriteOccurrenceFilters(Entity entity, NodeId node, Occ
                              .index = writtenCount_++};
   for (const Entity reference : data->entityFilter.References())
     AppendNodes(reference, place, filter.nodes);
-  indices_[entity] = filter.index;
+  lastWritten_[entity] = {filter.index, occurrence};
   if (place != kNoPlace) placedIndices_[{entity, place}] = filter.index;
   context_.Tree().AddFilter(node, std::move(filter));
   return Status::Ok;
@@ -80,14 +81,26 @@ void OccurrenceFilters::AppendIndices(Entity filter, OccurrencePlace place,
     indices.push_back(placed->second);
     return;
   }
-  if (const auto known = indices_.find(filter); known != indices_.end()) {
-    indices.push_back(known->second);
+  if (const auto known = lastWritten_.find(filter); known != lastWritten_.end()) {
+    indices.push_back(IndexWithin(filter, known->second, place));
     return;
   }
   const NamedFilter wanted(filter);
-  for (const auto& [candidate, index] : indices_) {
-    if (wanted.IsLike(NamedFilter(candidate))) indices.push_back(index);
+  for (const auto& [candidate, last] : lastWritten_) {
+    if (wanted.IsLike(NamedFilter(candidate)))
+      indices.push_back(IndexWithin(candidate, last, place));
   }
+}
+
+// A filter written for several occurrences keeps the number written last. When the occurrence that
+// it was written for last has uses inside the view's own, the last of those is the view's: a view
+// of one use of a subassembly names the filters of that use.
+uint32_t OccurrenceFilters::IndexWithin(Entity filter, const LastWritten& last,
+                                        OccurrencePlace within) const {
+  const std::span<const NodeIndex::Use> uses = context_.nodes.UsesWithin(last.occurrence, within);
+  if (uses.empty()) return last.index;
+  const auto placed = placedIndices_.find({filter, uses.back().place});
+  return placed != placedIndices_.end() ? placed->second : last.index;
 }
 
 }  // namespace ZR

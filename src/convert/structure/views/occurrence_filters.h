@@ -19,15 +19,24 @@ class OccurrenceFilters {
   void Queue(const ProductOccurrenceHolder& occurrence, NodeId node);
 
   // Appends the number of a view's filter: the one written for the occurrence at the view's place,
-  // else the one written last, or, if no occurrence has it, those of all like it.
+  // else the one that IndexWithin gives; or, if no occurrence has it, those that it gives for all
+  // filters like it.
   void AppendIndices(Entity filter, OccurrencePlace place, std::vector<uint32_t>& indices) const;
 
  private:
-  Status WriteOccurrenceFilters(Entity filter, NodeId node, OccurrencePlace place, bool fromList);
+  // The number written last for a filter, and the occurrence that it was written for.
+  struct LastWritten {
+    uint32_t index = 0;
+    Entity occurrence{};
+  };
+
+  Status WriteOccurrenceFilters(Entity filter, Entity occurrence, NodeId node,
+                                OccurrencePlace place, bool fromList);
   void AppendNodes(Entity reference, OccurrencePlace place, std::vector<NodeId>& nodes) const;
+  uint32_t IndexWithin(Entity filter, const LastWritten& last, OccurrencePlace within) const;
 
   WriterContext& context_;
-  std::map<Entity, uint32_t> indices_;  // the number written last for each filter
+  std::map<Entity, LastWritten> lastWritten_;
   // A filter of a shared subassembly is written once for each use, at that use's place.
   std::unordered_map<EntityAtPlace, uint32_t, EntityAtPlace::Hash> placedIndices_;
   uint32_t writtenCount_ = 0;

@@ -43,17 +43,21 @@ class NodeIndex {
     if (use.place != kNoPlace) setUses_[set].push_back(use);
   }
   const Use* FindSetUse(Entity set, OccurrencePlace place) const {
-    const Use* use = FindFirstFrom(setUses_, set, place);
-    return use != nullptr && use->place == place ? use : nullptr;
+    const std::span<const Use> uses = UsesFrom(setUses_, set, place);
+    return !uses.empty() && uses.front().place == place ? &uses.front() : nullptr;
   }
 
-  // The use of an occurrence that lies inside the occurrence at `within`, itself included, or null.
-  // Places inside an occurrence follow its own, up to its end.
-  const Use* FindUseWithin(Entity occurrence, OccurrencePlace within) const {
+  // The uses of an occurrence that lie inside the occurrence at `within`, itself included, in the
+  // order of the walk. Places inside an occurrence follow its own, up to its end.
+  std::span<const Use> UsesWithin(Entity occurrence, OccurrencePlace within) const {
     const auto start = static_cast<uint32_t>(within);
-    if (start >= ends_.size()) return nullptr;
-    const Use* use = FindFirstFrom(uses_, occurrence, within);
-    return use != nullptr && static_cast<uint32_t>(use->place) < ends_[start] ? use : nullptr;
+    if (start >= ends_.size()) return {};
+    const std::span<const Use> uses = UsesFrom(uses_, occurrence, within);
+    return uses.first(CountBefore(uses, ends_[start]));
+  }
+  const Use* FindUseWithin(Entity occurrence, OccurrencePlace within) const {
+    const std::span<const Use> uses = UsesWithin(occurrence, within);
+    return uses.empty() ? nullptr : &uses.front();
   }
 
   // The PartNode of a part definition, or the ItemNode of a representation item.
@@ -70,16 +74,20 @@ class NodeIndex {
  private:
   using Map = EntityMap<NodeId>;
 
-  // The first use at `place` or after it.
-  static const Use* FindFirstFrom(const EntityMap<std::vector<Use>>& map, Entity entity,
-                                  OccurrencePlace place) {
+  // The uses at `place` or after it.
+  static std::span<const Use> UsesFrom(const EntityMap<std::vector<Use>>& map, Entity entity,
+                                       OccurrencePlace place) {
     const auto found = map.find(entity);
-    if (found == map.end()) return nullptr;
-    const std::vector<Use>& uses = found->second;
-    const auto use = std::ranges::lower_bound(
-        uses, static_cast<uint32_t>(place), {},
-        [](const Use& candidate) { return static_cast<uint32_t>(candidate.place); });
-    return use != uses.end() ? &*use : nullptr;
+    if (found == map.end()) return {};
+    const std::span<const Use> uses = found->second;
+    return uses.subspan(CountBefore(uses, static_cast<uint32_t>(place)));
+  }
+
+  // How many of the uses, which are in the order of their places, come before `place`.
+  static size_t CountBefore(std::span<const Use> uses, uint32_t place) {
+    const auto after = std::ranges::lower_bound(
+        uses, place, {}, [](const Use& use) { return static_cast<uint32_t>(use.place); });
+    return static_cast<size_t>(after - uses.begin());
   }
 
   static NodeId Lookup(const Map& map, Entity entity) {
