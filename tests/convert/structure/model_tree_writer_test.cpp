@@ -173,7 +173,8 @@ TEST_F(ModelTreeWriterTest, ASetInARepeatedSubassemblyRefersOnlyToItsOwnInstance
   }
 }
 
-// The markup of the block leaves no instance without a node.
+// The markup of a block, too, is placed under each occurrence, and leaves no instance without a
+// node.
 TEST_F(ModelTreeWriterTest, AViewOfASharedDrawingRefersOnlyToItsOwnInstances) {
   DrawingView& view = Name(Add<DrawingView>(), "view");
   const Entity block =
@@ -193,11 +194,13 @@ TEST_F(ModelTreeWriterTest, AViewOfASharedDrawingRefersOnlyToItsOwnInstances) {
     ASSERT_EQ(viewNode.references.size(), 1);
     EXPECT_EQ(PlacementOf(viewNode.references[0]), occurrence.matrix);
     named.insert(viewNode.references[0].instanceKey);
-    for (const TreeGeometry& geometry : viewNode.geometries) {
-      for (const TreeInstance& instance : geometry.instances) named.insert(instance.instanceKey);
-    }
+    ASSERT_EQ(viewNode.geometries.size(), 1);
+    ASSERT_EQ(viewNode.geometries[0].instances.size(), 1);
+    EXPECT_EQ(PlacementOf(viewNode.geometries[0].instances[0]), occurrence.matrix);
+    named.insert(viewNode.geometries[0].instances[0].instanceKey);
   }
   EXPECT_EQ(named.size(), model.Impl().Tables().instances.size());
+  EXPECT_EQ(named.size(), 4);
 }
 
 TEST_F(ModelTreeWriterTest, ASetHasItsOwnVisibilityAndNotThatOfItsLastMember) {

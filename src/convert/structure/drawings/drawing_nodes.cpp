@@ -75,7 +75,7 @@ void OpenDrawingSheet(WriterContext& context, const DrawingSheetHolder& sheet) {
 
 void OpenDrawingView(WriterContext& context, Entity view, MarkupLinks& markups) {
   const NodeId node = Open(context, view, &ModelTree::AddDrawingView);
-  PartRecord* record = context.FindPartRecord(view);
+  PartRecord* record = context.FindViewRecord(view, context.owners.InnermostPlace());
   if (node == kNoNode || record == nullptr || context.IsPerPart()) return;
 
   for (ItemInstance& block : record->TakeNextWalk()) AddBlockReference(context, node, block);

@@ -32,7 +32,7 @@ struct PendingItem {
   struct Markup {
     Matrix4 globalMatrix{};
     Box3d secondBox{};
-    OccurrencePlace place = kNoPlace;  // of the record that it goes to
+    OccurrencePlace place = kNoPlace;  // of the occurrence through which it is placed
   };
 
   Entity entity{};

@@ -50,9 +50,12 @@ PartRecord* InstanceTreeBuilder::FindSetRecord(Entity set, OccurrencePlace place
   return FindValue(setRecords_, {set, place});
 }
 
-PartRecord* InstanceTreeBuilder::FindPartRecord(Entity owner) {
-  if (PartRecord* record = FindValue(viewRecords_, owner)) return record;
-  const OccurrencePlace* place = FindValue(latestPlaces_, owner);
+PartRecord* InstanceTreeBuilder::FindViewRecord(Entity view, OccurrencePlace place) {
+  return FindValue(viewRecords_, {view, place});
+}
+
+PartRecord* InstanceTreeBuilder::FindPartRecord(Entity occurrence) {
+  const OccurrencePlace* place = FindValue(latestPlaces_, occurrence);
   return place != nullptr ? FindPartRecord(*place) : nullptr;
 }
 
@@ -106,15 +109,13 @@ Status InstanceTreeBuilder::LeaveProductOccurrence(const ProductOccurrenceHolder
 
 Status InstanceTreeBuilder::EnterDrawingView(const DrawingViewHolder&) {
   open_.Open();
-  ++openDrawingViews_;
   return Status::Ok;
 }
 
 // A view that holds no geometry itself gets no record here, and neither does an occurrence.
 Status InstanceTreeBuilder::LeaveDrawingView(const DrawingViewHolder& view) {
-  if (!open_.Items().empty()) CloseOwner(viewRecords_[view.GetEntity()]);
+  if (!open_.Items().empty()) CloseOwner(ViewRecord(view.GetEntity()));
   open_.Close();
-  --openDrawingViews_;
   return Status::Ok;
 }
 
@@ -175,6 +176,12 @@ PartRecord& InstanceTreeBuilder::OccurrenceRecord() {
   const OpenOccurrence open = CurrentOccurrence();
   latestPlaces_[open.entity] = open.place;
   return partRecords_[open.place];
+}
+
+// A part with drawings is walked under each of its occurrences, and each walk of a view has the
+// record at that occurrence's place.
+PartRecord& InstanceTreeBuilder::ViewRecord(Entity view) {
+  return viewRecords_[{view, CurrentOccurrence().place}];
 }
 
 // The fills that have been placed since the last call go along with the items.

@@ -56,12 +56,14 @@ class InstanceTreeBuilder final : public TreeVisitor {
 
   // --- For the writer of the tree. A lookup gives null for what it does not know. ---
 
-  // Of an occurrence at its place, or of a set under the occurrence at that place.
+  // Of an occurrence at its place, or of a set or a drawing view under the occurrence at that
+  // place.
   PartRecord* FindPartRecord(OccurrencePlace place);
   PartRecord* FindSetRecord(Entity set, OccurrencePlace place);
+  PartRecord* FindViewRecord(Entity view, OccurrencePlace place);
 
-  // Of a drawing view, or of an occurrence where it was placed last.
-  PartRecord* FindPartRecord(Entity owner);
+  // Of an occurrence where it was placed last.
+  PartRecord* FindPartRecord(Entity occurrence);
 
   // Known from the moment that the item is entered.
   const PhysicalProperties* FindItemProperties(Entity item) const;
@@ -123,11 +125,11 @@ class InstanceTreeBuilder final : public TreeVisitor {
   Status EmitGeometry(const Geometry& geometry);
   CollectedMesh CollectMesh(const Geometry& geometry);
   bool MarkFirstPlacement(const Geometry& geometry);
-  OccurrencePlace MarkupPlace() const;
   PendingItem Place(const Geometry& geometry, const CollectedMesh& mesh) const;
   void EmitInstances(PartRecord& record, PartRecord& linkRecord);
   OpenOccurrence CurrentOccurrence() const;  // none outside all
   PartRecord& OccurrenceRecord();
+  PartRecord& ViewRecord(Entity view);
   void CloseOwner(PartRecord& record);
 
   void OpenCollection(Entity owner);
@@ -153,7 +155,6 @@ class InstanceTreeBuilder final : public TreeVisitor {
   FillEmitter fills_;
   InstanceEmitter instances_;
   bool reuse_ = false;  // inside a part that has been walked before
-  uint32_t openDrawingViews_ = 0;
 
   std::unordered_map<Entity, MeshCollection> collections_;  // by part definition or set
   std::unordered_set<EntityAtPlace, EntityAtPlace::Hash> placedMarkups_;
@@ -161,7 +162,7 @@ class InstanceTreeBuilder final : public TreeVisitor {
   std::vector<OpenOccurrence> openOccurrences_;
   std::unordered_map<OccurrencePlace, PartRecord> partRecords_;
   EntityMap<OccurrencePlace> latestPlaces_;  // of the occurrences that have a record
-  std::unordered_map<Entity, PartRecord> viewRecords_;
+  std::unordered_map<EntityAtPlace, PartRecord, EntityAtPlace::Hash> viewRecords_;
   std::unordered_map<EntityAtPlace, PartRecord, EntityAtPlace::Hash> setRecords_;
 
   bool drawingsSeen_ = false;

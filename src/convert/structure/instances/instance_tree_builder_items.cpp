@@ -101,13 +101,8 @@ CollectedMesh InstanceTreeBuilder::CollectMesh(const Geometry& geometry) {
 // A markup that the walk meets again where it has been placed, through a second annotation or the
 // list of a further prototype, is not placed again. Every other use places it anew.
 bool InstanceTreeBuilder::MarkFirstPlacement(const Geometry& geometry) {
-  return !geometry.isMarkup || placedMarkups_.insert({geometry.entity, MarkupPlace()}).second;
-}
-
-// The place of the occurrence whose record gets the markup. A drawing view keeps one record for all
-// the walks of its part, so what it holds is placed once.
-OccurrencePlace InstanceTreeBuilder::MarkupPlace() const {
-  return openDrawingViews_ != 0 ? kNoPlace : CurrentOccurrence().place;
+  return !geometry.isMarkup ||
+         placedMarkups_.insert({geometry.entity, CurrentOccurrence().place}).second;
 }
 
 // Joins the mesh, which may come from an earlier walk, with what this walk has found.
@@ -129,7 +124,7 @@ PendingItem InstanceTreeBuilder::Place(const Geometry& geometry, const Collected
 
   if (geometry.isMarkup) {
     item.markup = std::make_unique<PendingItem::Markup>(
-        PendingItem::Markup{global, mesh.secondBox, MarkupPlace()});
+        PendingItem::Markup{global, mesh.secondBox, CurrentOccurrence().place});
   }
   if (built.remainder) {
     item.companion = std::make_unique<MarkupRemainder>(*built.remainder);

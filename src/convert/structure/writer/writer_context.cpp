@@ -11,8 +11,12 @@ PartRecord* WriterContext::FindPartRecord(OccurrencePlace place) const {
   return builder != nullptr ? builder->FindPartRecord(place) : nullptr;
 }
 
-PartRecord* WriterContext::FindPartRecord(Entity owner) const {
-  return builder != nullptr ? builder->FindPartRecord(owner) : nullptr;
+PartRecord* WriterContext::FindViewRecord(Entity view, OccurrencePlace place) const {
+  return builder != nullptr ? builder->FindViewRecord(view, place) : nullptr;
+}
+
+PartRecord* WriterContext::FindPartRecord(Entity occurrence) const {
+  return builder != nullptr ? builder->FindPartRecord(occurrence) : nullptr;
 }
 
 NodeId WriterContext::NodeWithin(Entity occurrence, OccurrencePlace within) const {

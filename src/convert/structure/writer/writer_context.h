@@ -58,8 +58,10 @@ struct WriterContext {
   // What the first pass has placed for the occurrence at a place, or null.
   PartRecord* FindPartRecord(OccurrencePlace place) const;
 
-  // The same for a drawing view, or for an occurrence at the place where it was placed last.
-  PartRecord* FindPartRecord(Entity owner) const;
+  // The same for a drawing view under the occurrence at a place, and for an occurrence at the place
+  // where it was placed last.
+  PartRecord* FindViewRecord(Entity view, OccurrencePlace place) const;
+  PartRecord* FindPartRecord(Entity occurrence) const;
 
   // Of an occurrence that something inside the occurrence at `within` names: its node and what was
   // placed through it where the walk met it inside, or else where it was met last.

@@ -40,8 +40,14 @@ class InstanceTreeBuilderTest : public Testing::HostTest {
               Status::Ok);
   }
 
-  PartRecord& RecordOf(Entity owner) const {
-    PartRecord* record = builder_->FindPartRecord(owner);
+  PartRecord& RecordOf(Entity occurrence) const {
+    PartRecord* record = builder_->FindPartRecord(occurrence);
+    return record != nullptr ? *record : throw std::out_of_range("no record");
+  }
+
+  // Of a drawing view under the first occurrence that the walk meets.
+  PartRecord& ViewRecordOf(Entity view) const {
+    PartRecord* record = builder_->FindViewRecord(view, OccurrencePlace{0});
     return record != nullptr ? *record : throw std::out_of_range("no record");
   }
 
@@ -265,9 +271,9 @@ TEST_F(InstanceTreeBuilderTest, WhatAPartWithDrawingsHoldsGoesToItsViewsAndItsOc
   Walk({drawing, next});
 
   EXPECT_TRUE(builder_->HasSeenDrawings());
-  EXPECT_EQ(RecordOf(view).Items().size(), 2);
+  EXPECT_EQ(ViewRecordOf(view).Items().size(), 2);
   std::vector<uint32_t> layers;
-  for (const BatchInstance& fill : RecordOf(view).TakeNextFills()) layers.push_back(fill.layer);
+  for (const BatchInstance& fill : ViewRecordOf(view).TakeNextFills()) layers.push_back(fill.layer);
   EXPECT_THAT(layers, testing::ElementsAre(3, 3, 4));  // A background's fills are not merged.
 
   EXPECT_EQ(RecordOf(drawing).Items().size(), 1);
@@ -288,7 +294,7 @@ TEST_F(InstanceTreeBuilderTest, ADrawingBlockKeepsTheLinesOutsideItsPlacedText) 
   part.drawingModels = {AddDrawingModel({sheet})};
   Walk({AddOccurrence("drawing", part)});
 
-  const auto items = RecordOf(view).Items();
+  const auto items = ViewRecordOf(view).Items();
   ASSERT_EQ(items.size(), 2);
   EXPECT_NE(model_.Instance(items[1].instance.key).mesh,
             model_.Instance(items[0].instance.key).mesh);
