@@ -1,14 +1,9 @@
 #include "process.h"
 
 #include <malloc.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <thread>
 
 // Null without a sanitizer.
@@ -39,21 +34,6 @@ size_t HeapBytes() {
   if (__sanitizer_get_current_allocated_bytes) return __sanitizer_get_current_allocated_bytes();
   const struct mallinfo2 heap = mallinfo2();
   return heap.uordblks + heap.hblkhd;
-}
-
-pid_t StartChild(const std::function<bool()>& work) {
-  const pid_t child = fork();
-  if (child < 0) throw std::system_error(errno, std::generic_category(), "fork");
-  if (child == 0) [&]() noexcept { std::_Exit(work() ? EXIT_SUCCESS : EXIT_FAILURE); }();
-  return child;
-}
-
-int WaitFor(pid_t child) {
-  int status = 0;
-  if (waitpid(child, &status, 0) < 0) {
-    throw std::system_error(errno, std::generic_category(), "waitpid");
-  }
-  return status;
 }
 
 }  // namespace ZR::Testing

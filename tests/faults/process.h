@@ -1,11 +1,10 @@
 #pragma once
 
-// What the test process holds, and children of it.
-
-#include <sys/types.h>
+// What the test process holds. Its children are started with support/child_process.h.
 
 #include <cstddef>
-#include <functional>
+
+#include "support/child_process.h"
 
 namespace ZR::Testing {
 
@@ -16,12 +15,5 @@ bool IsOnlyThread();
 
 // Allocated and not yet freed.
 size_t HeapBytes();
-
-// Runs `work` in a copy of this process, which then ends without destroying anything: with status 0
-// if the work returned true.
-pid_t StartChild(const std::function<bool()>& work);
-
-// The status as waitpid gives it.
-int WaitFor(pid_t child);
 
 }  // namespace ZR::Testing
