@@ -11,6 +11,7 @@
 #include "plugin/html_page.h"
 #include "plugin/temporary_folder.h"
 #include "prc2zr/prc2zr.h"
+#include "store/files/staged_file.h"
 
 namespace ZR {
 namespace {
@@ -112,10 +113,11 @@ bool Convert(const HostServices& host, const ConversionRequest& request,
   // A folder that must stay fails the conversion too.
   bool converted = result.Succeeded() && folder.CanBeRemoved();
   if (converted) {
-    // The folder is beside the output, so that the rename is one step.
+    // The folder is beside the output, so that a rename can do it.
     converted = wantsPage
                     ? TurnIntoPage({zrsPath, templatePath, request.outputPath}, logger)
-                    : Store::FileSystem::OrDefault(options.fileSystem).Rename(zrsPath, output);
+                    : Store::StagedFile(Store::FileSystem::OrDefault(options.fileSystem), output)
+                          .CommitFrom(zrsPath);
   }
   if (!folder.Remove(logger)) {
     handBack.Cancel();

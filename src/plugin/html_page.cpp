@@ -46,20 +46,18 @@ std::optional<std::string> ReadText(Store::FileSystem& fileSystem, const Store::
 }
 
 bool WritePieces(Store::File& file, std::initializer_list<std::string_view> pieces) {
-  if (file.OpenForWrite(/*create=*/true, /*truncate=*/true) != FileState::OpenForWrite) {
-    return false;
-  }
   for (const std::string_view piece : pieces) {
     if (file.Write(piece.data(), piece.size()) != piece.size()) return false;
   }
-  return file.Close();
+  return true;
 }
 
 // An old page stays as it is unless a whole new one takes its place.
 bool ReplacePage(Store::FileSystem& fileSystem, const Store::Path& page,
                  std::initializer_list<std::string_view> pieces) {
   Store::StagedFile staged(fileSystem, page);
-  return WritePieces(*fileSystem.NewFile(staged.GetPath()), pieces) && staged.Commit();
+  Store::File* const file = staged.Create();
+  return file != nullptr && WritePieces(*file, pieces) && staged.Close() && staged.Commit();
 }
 
 const wchar_t* ReasonOf(PageResult result) {

@@ -35,9 +35,7 @@ std::string Model::GenerateZrs(std::string_view path) {
   const ModelImpl& model = Impl();
   const Path output = OutputPath(model, path, ".zrs");
   StagedFile staged(model.GetFileSystem(), output);
-  const FileHandle file = model.GetFileSystem().NewFile(staged.GetPath());
-  CreateOrThrow(*file, output, model.Sink());
-  FileStreamer streamer(*file, output, model.Sink());
+  FileStreamer streamer(CreateOrThrow(staged, output, model.Sink()), output, model.Sink());
   streamer.chunkSize = kFileChunkSize;
 
   StreamState state(*this, kFileControlFlags);
@@ -46,8 +44,8 @@ std::string Model::GenerateZrs(std::string_view path) {
   state.SetStreamCutoffScale(1);
   state.Stream(streamer, {.kind = RequestKind::Digest});
   state.Stream(streamer, {.kind = RequestKind::Stream});
-  CloseOrThrow(*file, output, model.Sink());
-  // Only now is the output made, which a folder in its place refuses.
+  CloseOrThrow(staged, output, model.Sink());
+  // Only now is the output made.
   if (!staged.Commit()) ThrowUnableToOpen(model.Sink(), output);
 
   Report(model.Sink(), "Generated .zrs file: {}", output.ToUtf8());

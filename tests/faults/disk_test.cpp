@@ -17,6 +17,16 @@ class Disk : public FaultTest {
  protected:
   void SweepOperations(Scene scene, size_t stride) {
     const StreamContent whole = WholeContent(scene);
+    {
+      // The new output takes the earlier one's mode, and reaches the disk: these steps fail too.
+      Rebuild(scene);
+      PlaceEarlierOutput();
+      FaultyFileSystem disk;
+      EXPECT_TRUE(Convert(output, &disk));
+      EXPECT_GT(disk.OperationCount(FileOperation::Mode), 0u);
+      EXPECT_GT(disk.OperationCount(FileOperation::Sync), 0u);
+      ExpectNothingLeft();
+    }
     for (FileFault fault :
          {FileFault{}, FileFault{.shortTransfer = true}, FileFault{.fromThenOn = true}}) {
       SCOPED_TRACE(fault.fromThenOn ? "from then on" : fault.shortTransfer ? "by half" : "once");

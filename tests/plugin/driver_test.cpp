@@ -1,5 +1,7 @@
 // What a host sees of the exported functions: results, files, texts and id records.
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cfenv>
@@ -10,6 +12,7 @@
 #include "base/scope_exit.h"
 #include "sample/scenes/scenes.h"
 #include "standin/standin.h"
+#include "support/child_process.h"
 #include "support/plugin/conversion_test.h"
 
 namespace ZR::Testing {
@@ -82,6 +85,41 @@ TEST_F(Driver, APageReplacesTheOldOneAndTouchesNothingBesideIt) {
   EXPECT_EQ(Converted(DecodeBase64(ReadTextFile(page))).PlacedUnder("cube").triangles.size(), 12u);
   EXPECT_EQ(ReadTextFile(page + ".zrs"), "mine");
   EXPECT_THAT(folder.Names(), ElementsAre("page.html", "page.html.zrs"));
+}
+
+TEST_F(Driver, TheOutputKeepsWhatItIs) {
+  namespace fs = std::filesystem;
+  // A link stays, and the private file that it names gets the stream.
+  const std::string real = folder / "real.zrs";
+  WriteTextFile(real, "old");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+  fs::create_symlink("real.zrs", folder / "link.zrs");
+  EXPECT_EQ(Use((folder / "link.zrs").c_str(), "ZRS"), 1u);
+  EXPECT_EQ(fs::read_symlink(folder / "link.zrs"), "real.zrs");
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(Converted(ReadFile(real)).PlacedUnder("cube").triangles.size(), 12u);
+  EXPECT_THAT(folder.Names(), ElementsAre("link.zrs", "real.zrs"));
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can make a device or act as another user";
+
+  // A device takes the stream in place, as the system's null device.
+  const std::string null = folder / "null";
+  ASSERT_EQ(mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+  EXPECT_EQ(Use(null.c_str(), "ZRS"), 1u);
+  EXPECT_TRUE(fs::is_character_file(null));
+
+  // A file that the user may not write is refused, in a folder where the user may make files.
+  fs::permissions(folder.Root(), fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+  fs::create_directory(folder / "theirs");
+  const std::string theirs = folder / "theirs/model.zrs";
+  WriteTextFile(theirs, "old");
+  for (const fs::path& path : {fs::path(folder / "theirs"), fs::path(theirs)}) {
+    ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherUser), 0);
+  }
+  fs::permissions(theirs, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(AsOtherUser([&] { return Use(theirs.c_str(), "ZRS") == 0; }));
+  EXPECT_EQ(ReadTextFile(theirs), "old");
+  EXPECT_THAT(folder.Names("theirs"), ElementsAre("model.zrs"));
 }
 
 TEST_F(Driver, WhatCannotBeDoneGivesZeroItsTextAndNoFiles) {

@@ -40,6 +40,12 @@ class FaultyFileSystem::FaultyFile final : public Store::File {
     return real_->Open(readOnly, create, truncate);
   }
 
+  FileState CreateNewOs(uint32_t permissions) override {
+    if (Fails(FileOperation::Create)) return FileState::Failed;
+    real_->SetPath(GetPath());
+    return real_->CreateNew(permissions);
+  }
+
   bool CloseOs() noexcept override {
     const bool lostWrite = State() == FileState::OpenForWrite && Fails(FileOperation::Close);
     return real_->Close() && !lostWrite;
@@ -60,7 +66,15 @@ class FaultyFileSystem::FaultyFile final : public Store::File {
   }
 
   bool SetEndOs() override { return !Fails(FileOperation::Write) && real_->SetEnd(); }
-  bool FlushOs() override { return !Fails(FileOperation::Write) && real_->Flush(); }
+  bool FlushOs() override { return !Fails(FileOperation::Sync) && real_->Flush(); }
+
+  bool SetPermissionsOs(uint32_t permissions) override {
+    return !Fails(FileOperation::Mode) && real_->SetPermissions(permissions);
+  }
+
+  bool SetOwnerOs(uint32_t owner, uint32_t group) override {
+    return !Fails(FileOperation::Mode) && real_->SetOwner(owner, group);
+  }
 
   FaultyFileSystem& owner_;
   FileHandle real_;
@@ -77,6 +91,7 @@ size_t FaultyFileSystem::OperationCount(FileOperation operation) const {
 FileHandle FaultyFileSystem::NewFile(const Path& path) {
   FileHandle file = NewEmptyFile();
   file->SetPath(path);
+  if (onNewFile) onNewFile(file->GetPath());
   return file;
 }
 
@@ -99,6 +114,15 @@ bool FaultyFileSystem::Remove(const Path& path) {
 
 bool FaultyFileSystem::Rename(const Path& from, const Path& to) {
   return !Strike(FileOperation::Rename, from, to) && Default().Rename(from, to);
+}
+
+std::error_code FaultyFileSystem::Replace(const Path& from, const Path& to) {
+  if (Strike(FileOperation::Rename, from, to)) return std::make_error_code(std::errc::io_error);
+  return Default().Replace(from, to);
+}
+
+bool FaultyFileSystem::SyncDirectory(const Path& directory) {
+  return !Strike(FileOperation::Sync, directory) && Default().SyncDirectory(directory);
 }
 
 bool FaultyFileSystem::CreateDirectory(const Path& path) {

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@ enum class FileOperation {
   Create,  // Creating a directory, or opening a file with `create`.
   Open,    // Opening a file without `create`.
   Read,
-  Write,  // Also SetEnd and Flush.
+  Write,  // Also SetEnd.
+  Sync,   // Flushing a file or a directory to the device.
+  Mode,   // Setting a file's permissions, or its owner and group.
   Seek,
   Size,
   Close,  // Of a file that is open for writing. It closes all the same, but reports a lost write.
@@ -49,8 +52,12 @@ class FaultyFileSystem final : public Store::FileSystem {
  public:
   // Adds to the faults that are in force.
   void Inject(FileFault fault) { faults_.push_back({.fault = std::move(fault)}); }
-  // Drops every fault and zeroes the counts.
+  // Drops every fault and the hook, and zeroes the counts.
   void Reset() { *this = {}; }
+
+  // Called with the path of each File that NewFile makes, once it is made: where a test acts
+  // between the steps of the code that it tests.
+  std::function<void(const Store::Path&)> onNewFile;
 
   // How many operations were tried, and how many of them were made to fail.
   size_t OperationCount() const;
@@ -65,10 +72,15 @@ class FaultyFileSystem final : public Store::FileSystem {
   bool IsRegularFile(const Store::Path& path) override { return Default().IsRegularFile(path); }
   bool IsSymlink(const Store::Path& path) override { return Default().IsSymlink(path); }
   bool IsEmpty(const Store::Path& directory) override { return Default().IsEmpty(directory); }
+  Store::FileStatus Inspect(const Store::Path& path) override { return Default().Inspect(path); }
+  Store::Path ReadLink(const Store::Path& link) override { return Default().ReadLink(link); }
+  bool MayWrite(const Store::Path& path) override { return Default().MayWrite(path); }
   bool List(const Store::Path& directory, std::vector<Store::Path>& entries) override;
   bool RemoveAll(const Store::Path& path) override;
   bool Remove(const Store::Path& path) override;
   bool Rename(const Store::Path& from, const Store::Path& to) override;
+  std::error_code Replace(const Store::Path& from, const Store::Path& to) override;
+  bool SyncDirectory(const Store::Path& directory) override;
   bool CreateDirectory(const Store::Path& path) override;
   bool CreateDirectories(const Store::Path& path) override;
 

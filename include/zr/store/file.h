@@ -18,6 +18,9 @@ enum class FileState : uint32_t {
 
 enum class SeekOrigin : uint32_t { Begin = 0, Current = 1, End = 2 };
 
+// The permission bits that a new file is given, less the process's umask.
+constexpr uint32_t kNewFilePermissions = 0666;
+
 // An unbuffered stream of bytes, made by a FileSystem. Many readers or one writer may have a file
 // open, within one process as between processes, and nobody waits for a turn. Failures show in the
 // state and the results, not as exceptions. One thread uses a File at a time.
@@ -35,6 +38,9 @@ class File {
   FileState Open(bool readOnly, bool create, bool truncate);
   FileState OpenForRead(bool create) { return Open(true, create, false); }
   FileState OpenForWrite(bool create, bool truncate) { return Open(false, create, truncate); }
+  // Makes the file and opens it for writing, only where nothing has the name yet, not even a link.
+  // Its permission bits are `permissions` less the process's umask.
+  FileState CreateNew(uint32_t permissions = kNewFilePermissions);
   // Always leaves the state Closed. False when the system reports only now that a write was lost.
   bool Close() noexcept;
 
@@ -55,6 +61,11 @@ class File {
   bool SetEnd();
   // Waits until what was written is on the device.
   bool Flush();
+  // Of a file that is open for writing: its mode's permission, set-id and sticky bits.
+  bool SetPermissions(uint32_t permissions);
+  // Of a file that is open for writing: its owner and group, as far as the process may give them.
+  // What it may not give stays as it is, and is no failure.
+  bool SetOwner(uint32_t owner, uint32_t group);
 
   // Names the file that the next Open() opens. A relative path is made absolute, which may throw
   // FileSystemError.
@@ -67,6 +78,7 @@ class File {
  private:
   // Called for a file that has a path and is not open.
   virtual FileState OpenOs(bool readOnly, bool create, bool truncate) = 0;
+  virtual FileState CreateNewOs(uint32_t permissions) = 0;
   // Called for an open file.
   virtual bool CloseOs() noexcept = 0;
   virtual int64_t SeekOs(int64_t offset, SeekOrigin origin) = 0;
@@ -76,6 +88,8 @@ class File {
   virtual size_t WriteOs(const void* buffer, size_t size) = 0;
   virtual bool SetEndOs() = 0;
   virtual bool FlushOs() = 0;
+  virtual bool SetPermissionsOs(uint32_t permissions) = 0;
+  virtual bool SetOwnerOs(uint32_t owner, uint32_t group) = 0;
 
   Path path_;
   FileState state_ = FileState::Closed;

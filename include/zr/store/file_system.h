@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,22 @@ class FileSystemError : public std::filesystem::filesystem_error {
   std::runtime_error message_;  // Unlike a string, it is copied without throwing.
 };
 
+enum class FileKind {
+  Missing,
+  Regular,
+  Directory,
+  Link,
+  Special,  // a device, a FIFO or a socket
+};
+
+// What is at a path. Of a missing path, only the kind means anything.
+struct FileStatus {
+  FileKind kind = FileKind::Missing;
+  uint32_t permissions = 0;  // the mode's permission, set-id and sticky bits
+  uint32_t owner = 0;
+  uint32_t group = 0;
+};
+
 // The store's only way to files and directories. A missing path is an answer, not an error.
 class FileSystem {
  public:
@@ -43,13 +60,22 @@ class FileSystem {
   // tell. A ".." with no name before it is dropped. Throws as the queries below do.
   virtual Path Normalize(const Path& path) = 0;
 
-  // These throw FileSystemError when the answer can't be had. All but IsSymlink follow links.
+  // These throw FileSystemError when the answer can't be had. All but IsSymlink, Inspect and
+  // ReadLink follow links.
   virtual bool Exists(const Path& path) = 0;
   virtual bool IsDirectory(const Path& path) = 0;
   virtual bool IsRegularFile(const Path& path) = 0;
   virtual bool IsSymlink(const Path& path) = 0;
   // Whether a directory has no entries. Throws FileSystemError for anything but a directory.
   virtual bool IsEmpty(const Path& directory) = 0;
+  // What is at the path itself: a link there is not followed.
+  virtual FileStatus Inspect(const Path& path) = 0;
+  // The text of a link, which a relative one has relative to the link's folder.
+  virtual Path ReadLink(const Path& link) = 0;
+
+  // Whether this process may write to the file or directory, by its effective ids. False for a
+  // missing path, and when the answer can't be had.
+  virtual bool MayWrite(const Path& path) = 0;
 
   // Appends `directory` joined with each of its entries, in no particular order. False on failure.
   virtual bool List(const Path& directory, std::vector<Path>& entries) = 0;
@@ -61,6 +87,12 @@ class FileSystem {
   virtual bool Remove(const Path& path) = 0;
   // Replaces a file at `to`, and moves a file between volumes too. False on failure.
   virtual bool Rename(const Path& from, const Path& to) = 0;
+  // Renames `from` over `to` in one step, which can't cross volumes. Gives the system's reason for
+  // a failure.
+  virtual std::error_code Replace(const Path& from, const Path& to) = 0;
+  // Waits until the directory's entries, as its latest renames left them, are on the device. False
+  // on failure.
+  virtual bool SyncDirectory(const Path& directory) = 0;
 
   // False when the path exists already or can't be created. Throws as Exists does.
   virtual bool CreateDirectory(const Path& path) = 0;

@@ -63,6 +63,8 @@ class BundleEntryFile final : public File {
     return FileState::OpenForRead;
   }
 
+  FileState CreateNewOs(uint32_t /*permissions*/) override { return FileState::Failed; }
+
   bool CloseOs() noexcept override {
     index_->EntryClosed();
     return true;
@@ -91,6 +93,8 @@ class BundleEntryFile final : public File {
   size_t WriteOs(const void* /*buffer*/, size_t /*size*/) override { return 0; }
   bool SetEndOs() override { return false; }
   bool FlushOs() override { return false; }
+  bool SetPermissionsOs(uint32_t /*permissions*/) override { return false; }
+  bool SetOwnerOs(uint32_t /*owner*/, uint32_t /*group*/) override { return false; }
 
   std::shared_ptr<BundleIndex> index_;
   const BundleEntry* entry_;

@@ -22,29 +22,12 @@ struct PackedFile {
   uint64_t size = 0;
 };
 
-// Gathers records and writes them out in pieces into `file`, and names `name` in its messages. An
-// output that was not finished is removed.
+// Gathers records and writes them out in pieces into `output`, and names `name` in its messages.
 class BundleWriter {
  public:
-  BundleWriter(const Path& file, const Path& name, BundleLayout layout, FileSystem& fileSystem,
-               MessageSink* sink)
-      : output_(fileSystem.NewFile(file)),
-        name_(name),
-        layout_(layout),
-        fileSystem_(fileSystem),
-        sink_(sink) {
+  BundleWriter(File& output, const Path& name, BundleLayout layout, MessageSink* sink)
+      : output_(output), name_(name), layout_(layout), sink_(sink) {
     records_.Reserve(2 * kBundlePieceSize);
-    CreateOrThrow(*output_, name_, sink_);
-  }
-
-  ~BundleWriter() {
-    if (finished_) return;
-    output_->Close();
-    try {
-      fileSystem_.Remove(output_->GetPath());
-    } catch (const std::exception&) {
-      // The failure that stopped the writing is the one to report.
-    }
   }
 
   void Write(std::span<const PackedFile> files) {
@@ -54,8 +37,6 @@ class BundleWriter {
     WriteEntries(files);
     records_.Append(BundleCode::End);
     Flush();
-    CloseOrThrow(*output_, name_, sink_);
-    finished_ = true;
   }
 
  private:
@@ -102,19 +83,17 @@ class BundleWriter {
   void Flush() {
     const bool compressed =
         layout_ == BundleLayout::Stream && CompressToBlockRecord(records_.View(), block_);
-    WriteOrThrow(*output_, compressed ? block_.View() : records_.View(), name_, sink_);
+    WriteOrThrow(output_, compressed ? block_.View() : records_.View(), name_, sink_);
     records_.Clear();
     block_.Clear();
   }
 
-  FileHandle output_;
+  File& output_;
   const Path& name_;
   BundleLayout layout_;
-  FileSystem& fileSystem_;
   MessageSink* sink_;
   ByteWriter records_;
   ByteWriter block_;
-  bool finished_ = false;
 };
 
 std::vector<PackedFile> OpenFilesToPack(const std::set<std::string>& fileNames,
@@ -147,7 +126,8 @@ void CreateBundle(const Path& output, const std::set<std::string>& fileNames, co
   const std::vector<PackedFile> files = OpenFilesToPack(fileNames, directory, fileSystem, sink);
   // An old bundle stays as it is unless a whole new one takes its place.
   StagedFile staged(fileSystem, output);
-  BundleWriter(staged.GetPath(), output, layout, fileSystem, sink).Write(files);
+  BundleWriter(CreateOrThrow(staged, output, sink), output, layout, sink).Write(files);
+  CloseOrThrow(staged, output, sink);
   if (!staged.Commit()) ThrowUnableToRename(sink, output);
   Report(sink, "Create .zrz ms: {}", stopwatch.Milliseconds());
 }

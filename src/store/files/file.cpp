@@ -9,6 +9,12 @@ FileState File::Open(bool readOnly, bool create, bool truncate) {
   return state_;
 }
 
+FileState File::CreateNew(uint32_t permissions) {
+  Close();
+  state_ = path_.IsEmpty() ? FileState::Failed : CreateNewOs(permissions);
+  return state_;
+}
+
 bool File::Close() noexcept {
   const bool intact = !IsOpen() || CloseOs();
   state_ = FileState::Closed;
@@ -32,6 +38,14 @@ int64_t File::Size() { return IsOpen() ? SizeOs() : -1; }
 bool File::SetEnd() { return state_ == FileState::OpenForWrite && SetEndOs(); }
 
 bool File::Flush() { return state_ == FileState::OpenForWrite && FlushOs(); }
+
+bool File::SetPermissions(uint32_t permissions) {
+  return state_ == FileState::OpenForWrite && SetPermissionsOs(permissions);
+}
+
+bool File::SetOwner(uint32_t owner, uint32_t group) {
+  return state_ == FileState::OpenForWrite && SetOwnerOs(owner, group);
+}
 
 void File::SetPath(const Path& path) { path_ = path.Absolute(); }
 

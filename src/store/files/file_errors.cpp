@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include "store/files/staged_file.h"
 #include "zr/store/exception.h"
 
 namespace ZR::Store {
@@ -69,6 +70,16 @@ void WriteOrThrow(File& file, ByteSpan bytes, const Path& name, MessageSink* sin
 
 void CloseOrThrow(File& file, const Path& name, MessageSink* sink) {
   if (!file.Close()) ThrowUnableToWrite(sink, name);
+}
+
+File& CreateOrThrow(StagedFile& staged, const Path& name, MessageSink* sink) {
+  File* const file = staged.Create();
+  if (file == nullptr) ThrowUnableToOpen(sink, name);
+  return *file;
+}
+
+void CloseOrThrow(StagedFile& staged, const Path& name, MessageSink* sink) {
+  if (!staged.Close()) ThrowUnableToWrite(sink, name);
 }
 
 }  // namespace ZR::Store

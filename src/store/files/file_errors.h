@@ -13,6 +13,8 @@
 
 namespace ZR::Store {
 
+class StagedFile;
+
 // Sends `text` to the sink and throws it as an Exception.
 [[noreturn]] void ReportAndThrow(MessageSink* sink, const std::string& text);
 
@@ -53,5 +55,10 @@ void CloseOrThrow(File& file, MessageSink* sink);
 void CreateOrThrow(File& file, const Path& name, MessageSink* sink);
 void WriteOrThrow(File& file, ByteSpan bytes, const Path& name, MessageSink* sink);
 void CloseOrThrow(File& file, const Path& name, MessageSink* sink);
+
+// Of a StagedFile, which is to replace `name`: the file to write, or ThrowUnableToOpen; and its
+// close, or ThrowUnableToWrite when the close tells of a lost write.
+File& CreateOrThrow(StagedFile& staged, const Path& name, MessageSink* sink);
+void CloseOrThrow(StagedFile& staged, const Path& name, MessageSink* sink);
 
 }  // namespace ZR::Store

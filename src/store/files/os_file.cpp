@@ -9,20 +9,10 @@
 #include <utility>
 
 #include "base/scope_exit.h"
+#include "store/files/uninterrupted.h"
 
 namespace ZR::Store {
 namespace {
-
-// The process's umask takes away from these.
-constexpr mode_t kNewFilePermissions = 0666;
-
-// Repeats a system call that one of the host's signals interrupted.
-template <typename Call>
-auto Uninterrupted(Call call) {
-  auto result = call();
-  while (result < 0 && errno == EINTR) result = call();
-  return result;
-}
 
 // Goes on after a partial transfer, until `transfer` fails or meets the end of the file.
 template <typename Byte, typename Transfer>
@@ -56,7 +46,8 @@ int Whence(SeekOrigin origin) {
 
 FileState OsFile::OpenOs(bool readOnly, bool create, bool truncate) {
   const int flags = O_CLOEXEC | (readOnly ? O_RDONLY : O_RDWR) | (create ? O_CREAT : 0);
-  descriptor_ = Uninterrupted([&] { return open(GetPath().CStr(), flags, kNewFilePermissions); });
+  descriptor_ =
+      Uninterrupted([&] { return open(GetPath().CStr(), flags, mode_t{kNewFilePermissions}); });
   if (descriptor_ < 0) return FileState::Failed;
   ScopeExit closeAgain([this] { CloseOs(); });
 
@@ -71,6 +62,15 @@ FileState OsFile::OpenOs(bool readOnly, bool create, bool truncate) {
   closeAgain.Cancel();
   counted_.emplace();
   return readOnly ? FileState::OpenForRead : FileState::OpenForWrite;
+}
+
+FileState OsFile::CreateNewOs(uint32_t permissions) {
+  // Neither a file nor a link that somebody has put at the name is opened in its place.
+  constexpr int kFlags = O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+  descriptor_ = Uninterrupted([&] { return open(GetPath().CStr(), kFlags, mode_t{permissions}); });
+  if (descriptor_ < 0) return FileState::Failed;
+  counted_.emplace();
+  return FileState::OpenForWrite;
 }
 
 bool OsFile::CloseOs() noexcept {
@@ -105,6 +105,21 @@ bool OsFile::SetEndOs() {
 
 bool OsFile::FlushOs() {
   return Uninterrupted([this] { return fsync(descriptor_); }) == 0;
+}
+
+bool OsFile::SetPermissionsOs(uint32_t permissions) {
+  return Uninterrupted([&] { return fchmod(descriptor_, mode_t{permissions}); }) == 0;
+}
+
+bool OsFile::SetOwnerOs(uint32_t owner, uint32_t group) {
+  const auto change = [this](uid_t newOwner, gid_t newGroup) {
+    return Uninterrupted([&] { return fchown(descriptor_, newOwner, newGroup); }) == 0;
+  };
+  if (change(owner, group)) return true;
+  if (errno != EPERM) return false;
+  // A process that may not give a file away may still give it a group of its own.
+  constexpr auto kUnchanged = static_cast<uid_t>(-1);
+  return change(kUnchanged, group) || errno == EPERM;
 }
 
 }  // namespace ZR::Store

@@ -15,6 +15,7 @@ class OsFile final : public File {
 
  private:
   FileState OpenOs(bool readOnly, bool create, bool truncate) override;
+  FileState CreateNewOs(uint32_t permissions) override;
   bool CloseOs() noexcept override;
   int64_t SeekOs(int64_t offset, SeekOrigin origin) override;
   int64_t SizeOs() override;
@@ -22,6 +23,8 @@ class OsFile final : public File {
   size_t WriteOs(const void* buffer, size_t size) override;
   bool SetEndOs() override;
   bool FlushOs() override;
+  bool SetPermissionsOs(uint32_t permissions) override;
+  bool SetOwnerOs(uint32_t owner, uint32_t group) override;
 
   int descriptor_ = -1;
   std::optional<CountedOpenFile> counted_;

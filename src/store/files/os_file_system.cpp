@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 
 #include "base/scope_exit.h"
 #include "store/files/os_file.h"
+#include "store/files/uninterrupted.h"
 #include "zr/store/file_system.h"
 
 // Directories are read through the C library: std::filesystem's iterators allocate inside noexcept
@@ -32,6 +34,12 @@ fs::file_type TypeOf(const Path& path, const char* operation, Links links = Link
                                                         : fs::symlink_status(path.Native(), error);
   if (!fs::status_known(status)) throw FileSystemError(operation, path, error);
   return status.type();
+}
+
+FileKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  return S_ISLNK(mode) ? FileKind::Link : FileKind::Special;
 }
 
 // Calls `visit` with each name in a directory for as long as it returns true.
@@ -123,6 +131,31 @@ class OsFileSystem final : public FileSystem {
     return empty;
   }
 
+  FileStatus Inspect(const Path& path) override {
+    struct stat status {};
+    if (lstat(path.CStr(), &status) != 0) {
+      if (errno == ENOENT || errno == ENOTDIR) return {};
+      const std::error_code error = LastError();
+      throw FileSystemError("symlink_status", path, error);
+    }
+    constexpr mode_t kPermissionBits = 07777;
+    return {.kind = KindOf(status.st_mode),
+            .permissions = status.st_mode & kPermissionBits,
+            .owner = status.st_uid,
+            .group = status.st_gid};
+  }
+
+  Path ReadLink(const Path& link) override {
+    std::error_code error;
+    const fs::path text = fs::read_symlink(link.Native(), error);
+    if (error) throw FileSystemError("read_symlink", link, error);
+    return Path(text.native());
+  }
+
+  bool MayWrite(const Path& path) override {
+    return faccessat(AT_FDCWD, path.CStr(), W_OK, AT_EACCESS) == 0;
+  }
+
   bool List(const Path& directory, std::vector<Path>& entries) override {
     try {
       return !ForEachName(directory, [&](std::string_view name) {
@@ -155,6 +188,20 @@ class OsFileSystem final : public FileSystem {
   bool Rename(const Path& from, const Path& to) override {
     if (std::rename(from.CStr(), to.CStr()) == 0) return true;
     return errno == EXDEV && MoveBetweenVolumes(from, to);
+  }
+
+  std::error_code Replace(const Path& from, const Path& to) override {
+    if (std::rename(from.CStr(), to.CStr()) == 0) return {};
+    return LastError();
+  }
+
+  bool SyncDirectory(const Path& directory) override {
+    const int descriptor =
+        Uninterrupted([&] { return open(directory.CStr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (descriptor < 0) return false;
+    const bool synced = Uninterrupted([descriptor] { return fsync(descriptor); }) == 0;
+    close(descriptor);
+    return synced;
   }
 
   bool CreateDirectory(const Path& path) override {

@@ -1,6 +1,8 @@
 #include "store/files/staged_file.h"
 
+#include <algorithm>
 #include <exception>
+#include <vector>
 
 #include "store/files/unique_id.h"
 #include "zr/store/exception.h"
@@ -11,30 +13,80 @@ namespace {
 // How many names are tried before the folder is taken to hold every name that could be made.
 constexpr int kNameAttempts = 100;
 
+// As many as the system itself follows before it gives up on a chain of links.
+constexpr int kMaxLinks = 40;
+
+// The permission bits that the staged file is made with: its set-id bits wait for its owner.
+constexpr uint32_t kAccessBits = 0777;
+constexpr size_t kCopyPieceSize = 1 << 20;
+
+struct Named {
+  Path path;
+  FileStatus status;
+};
+
+// The end of the chain of links that starts at `path`. Throws FileSystemError when it can't be
+// followed.
+Named FollowLinks(FileSystem& fileSystem, Path path) {
+  for (int link = 0; link <= kMaxLinks; ++link) {
+    const FileStatus status = fileSystem.Inspect(path);
+    if (status.kind != FileKind::Link) return {std::move(path), status};
+    path = path.ParentPath() / fileSystem.ReadLink(path);
+  }
+  throw FileSystemError("symlink_status", path,
+                        std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
 // A name that can't even be looked up is one that the file can't be made under either, and the
 // caller that tries to is the one that reports it.
 bool IsHeld(FileSystem& fileSystem, const Path& path) {
   try {
-    return fileSystem.Exists(path);
+    return fileSystem.Inspect(path).kind != FileKind::Missing;
   } catch (const FileSystemError&) {
     return false;
   }
 }
 
+bool IsRefusal(std::error_code error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+// Appends all of `from` to `to`.
+bool Copy(FileSystem& fileSystem, const Path& from, File& to) {
+  const FileHandle file = fileSystem.NewFile(from);
+  if (file->OpenForRead(/*create=*/false) != FileState::OpenForRead) return false;
+  const int64_t size = file->Size();
+  if (size < 0) return false;
+  std::vector<uint8_t> piece(std::min(static_cast<size_t>(size), kCopyPieceSize));
+  for (auto left = static_cast<size_t>(size); left > 0;) {
+    const size_t count = std::min(left, piece.size());
+    if (file->Read(piece.data(), count) != count || to.Write(piece.data(), count) != count) {
+      return false;
+    }
+    left -= count;
+  }
+  return true;
+}
+
 }  // namespace
 
-StagedFile::StagedFile(FileSystem& fileSystem, const Path& target)
-    : fileSystem_(fileSystem), target_(target) {
-  // A file that holds the name already is somebody's, and must neither be emptied nor removed.
-  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    path_ = target.ParentPath() / (UniqueIdText() + ".writing");
-    if (!IsHeld(fileSystem_, path_)) return;
+StagedFile::StagedFile(FileSystem& fileSystem, const Path& target) : fileSystem_(fileSystem) {
+  const Path absolute = target.Absolute();
+  try {
+    Named named = FollowLinks(fileSystem_, absolute);
+    named_ = std::move(named.path);
+    was_ = named.status;
+  } catch (const FileSystemError&) {
+    return;  // What can't be looked up can't be written either; the caller reports it.
   }
-  throw Exception("Could not create: " + path_.ToUtf8());
+  // Made now, because no allocation may fail once the new file has taken the old one's place.
+  folder_ = named_.ParentPath();
+  way_ = ChooseWay();
 }
 
 StagedFile::~StagedFile() {
-  if (committed_) return;
+  file_.reset();
+  if (path_.IsEmpty()) return;
   try {
     fileSystem_.Remove(path_);
   } catch (const std::exception&) {
@@ -42,9 +94,114 @@ StagedFile::~StagedFile() {
   }
 }
 
+StagedFile::Way StagedFile::ChooseWay() const {
+  if (was_.kind == FileKind::Missing) return Way::Replace;
+  if (was_.kind == FileKind::Directory || !fileSystem_.MayWrite(named_)) return Way::Refused;
+  return was_.kind == FileKind::Special ? Way::InPlace : Way::Replace;
+}
+
+File* StagedFile::Create() {
+  if (way_ == Way::Replace) {
+    file_ = CreateBeside();
+    // A folder that lets others make no file in it may still let them write one that is there.
+    const bool refused = file_ == nullptr && path_.IsEmpty() && was_.kind == FileKind::Regular &&
+                         !fileSystem_.MayWrite(folder_);
+    if (refused) way_ = Way::InPlace;
+  }
+  if (way_ == Way::InPlace) file_ = OpenInPlace();
+  return file_.get();
+}
+
+FileHandle StagedFile::CreateBeside() {
+  const uint32_t permissions =
+      was_.kind == FileKind::Missing ? kNewFilePermissions : was_.permissions & kAccessBits;
+  Path path;
+  for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+    path = folder_ / (UniqueIdText() + ".writing");
+    FileHandle file = fileSystem_.NewFile(path);
+    if (file->CreateNew(permissions) == FileState::OpenForWrite) {
+      path_ = std::move(path);
+      return KeepWhatItWas(*file) ? std::move(file) : nullptr;
+    }
+    // A file that holds the name already is somebody's, and must neither be emptied nor removed.
+    if (!IsHeld(fileSystem_, path)) return nullptr;
+  }
+  throw Exception("Could not create: " + path.ToUtf8());
+}
+
+FileHandle StagedFile::OpenInPlace() {
+  FileHandle file = fileSystem_.NewFile(named_);
+  // Without `create`, which a sticky folder may refuse for a file that is there but not ours.
+  if (file->OpenForWrite(/*create=*/false, /*truncate=*/true) != FileState::OpenForWrite) {
+    return nullptr;
+  }
+  return file;
+}
+
+bool StagedFile::KeepWhatItWas(File& file) const {
+  if (was_.kind == FileKind::Missing) return true;
+  // Giving a file away clears its set-id bits, so the permissions come after.
+  return file.SetOwner(was_.owner, was_.group) && file.SetPermissions(was_.permissions);
+}
+
+bool StagedFile::Close() {
+  if (file_ == nullptr) return false;
+  // A device or a FIFO holds nothing that could be synced.
+  const bool synced = was_.kind == FileKind::Special || file_->Flush();
+  return file_->Close() && synced;
+}
+
 bool StagedFile::Commit() {
-  committed_ = fileSystem_.Rename(path_, target_);
-  return committed_;
+  if (way_ == Way::InPlace) return true;
+  if (way_ == Way::Refused || path_.IsEmpty()) return false;
+  switch (MoveOver(path_)) {
+    case Move::Done: path_ = {}; return true;
+    case Move::Refused: return CopyInPlace(path_);
+    default: return false;
+  }
+}
+
+bool StagedFile::CommitFrom(const Path& written) {
+  if (way_ == Way::Replace) {
+    switch (Adopt(written)) {
+      case Move::Done: return true;
+      case Move::Refused: way_ = Way::InPlace; break;
+      case Move::OtherVolume: break;
+      case Move::Failed: return false;
+    }
+  }
+  File* const file = Create();
+  return file != nullptr && Copy(fileSystem_, written, *file) && Close() && Commit();
+}
+
+StagedFile::Move StagedFile::MoveOver(const Path& from) {
+  const std::error_code error = fileSystem_.Replace(from, named_);
+  if (!error) {
+    // The new file is in place, and a failure now would be reported with it there. At worst, a
+    // power cut brings back the old file, whole.
+    fileSystem_.SyncDirectory(folder_);
+    return Move::Done;
+  }
+  if (error == std::errc::cross_device_link) return Move::OtherVolume;
+  // A sticky folder lets only the owners of a file replace it, though others may write it.
+  return IsRefusal(error) && was_.kind == FileKind::Regular ? Move::Refused : Move::Failed;
+}
+
+// The file was made by this process, in a folder of its own, so it only needs what the target had.
+StagedFile::Move StagedFile::Adopt(const Path& written) {
+  const FileHandle file = fileSystem_.NewFile(written);
+  if (file->OpenForWrite(/*create=*/false, /*truncate=*/false) != FileState::OpenForWrite) {
+    return Move::Failed;
+  }
+  const bool ready = KeepWhatItWas(*file) && file->Flush();
+  if (!file->Close() || !ready) return Move::Failed;
+  return MoveOver(written);
+}
+
+bool StagedFile::CopyInPlace(const Path& from) {
+  way_ = Way::InPlace;
+  File* const file = Create();
+  return file != nullptr && Copy(fileSystem_, from, *file) && Close();
 }
 
 }  // namespace ZR::Store

@@ -1,33 +1,71 @@
 #pragma once
 
+#include <system_error>
+
 #include "zr/store/file_system.h"
 #include "zr/store/path.h"
 
 namespace ZR::Store {
 
-// A file that takes the place of `target` only once it is whole. It is written under a new name in
-// the target's folder, and renamed over the target as the last step, so that until then the target
-// holds what it held and nobody finds part of the new file there. A staged file that was not
-// committed is removed with this object.
+// A file that the system writes for its user at `target`, and that keeps what the file there is.
+//
+// A link at the target is followed to the file that it names, which is replaced, so that the link
+// stays a link. That file takes the new one's place only once the new one is whole: the new one is
+// written under a new name in the same folder, flushed to the device, and renamed over it as the
+// last step. Until then the old file holds what it held, and nobody finds part of the new one
+// there. The new file has the old one's permissions, and its owner and group as far as the process
+// may give them; a file that was not there gets the permissions that any new file gets.
+//
+// A device, a FIFO or a socket is written in place, as is a file whose folder refuses this process
+// the new name or the rename but lets it write the file. A target that the process may not write,
+// or that is a directory, is refused, and stays as it was. A staged file that was not committed is
+// removed with this object.
 class StagedFile {
  public:
-  // Throws Exception when it finds no free name.
+  // Finds out what the target is, by its absolute path: another thread may change the current
+  // directory meanwhile.
   StagedFile(FileSystem& fileSystem, const Path& target);
   StagedFile(const StagedFile&) = delete;
   StagedFile& operator=(const StagedFile&) = delete;
   ~StagedFile();
 
-  // Where the new file is to be written. Nothing is there yet.
-  const Path& GetPath() const { return path_; }
+  // The file to write the new one into, open for writing. Null when the target is refused or the
+  // file can't be opened. Throws Exception when it finds no free name.
+  File* Create();
 
-  // Renames the staged file, which nobody may have open, over the target. False when that fails.
+  // Has what was written reach the device, and closes the file, which stays as long as this
+  // object. False when some of it was lost.
+  bool Close();
+
+  // Puts the file, closed, in the target's place. False when that fails.
   bool Commit();
 
+  // Puts `written`, a whole file that nobody has open, in the target's place: by a rename where one
+  // can do it, and by a copy where the target is written in place or lies on another volume.
+  bool CommitFrom(const Path& written);
+
  private:
+  enum class Way { Replace, InPlace, Refused };
+  enum class Move { Done, Refused, OtherVolume, Failed };
+
+  Way ChooseWay() const;
+  FileHandle CreateBeside();
+  FileHandle OpenInPlace();
+  bool KeepWhatItWas(File& file) const;
+  Move MoveOver(const Path& from);
+  Move Adopt(const Path& written);
+  bool CopyInPlace(const Path& from);
+
   FileSystem& fileSystem_;
-  Path target_;
+  // The file that the target names, and what it was. It is the target itself, unless that is a
+  // link.
+  Path named_;
+  Path folder_;  // of `named_`
+  FileStatus was_;
+  Way way_ = Way::Refused;
+  // Where the staged file is, while one is there.
   Path path_;
-  bool committed_ = false;
+  FileHandle file_;
 };
 
 }  // namespace ZR::Store

@@ -1,73 +1,272 @@
 #include "store/files/staged_file.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <optional>
+
+#include "base/scope_exit.h"
+#include "store/files/file_errors.h"
+#include "support/child_process.h"
+#include "support/faulty_file_system.h"
 #include "support/temp_folder.h"
+#include "support/thrown_text.h"
 
 namespace ZR::Store {
 namespace {
 
 using namespace Testing;
+using testing::ElementsAre;
 using testing::UnorderedElementsAre;
 
-// The default file system, on which somebody has put a file of their own at the first name of a
-// file in the making that it is asked about, just before it is asked.
-class HeldNameFileSystem final : public FileSystem {
- public:
-  const Path& HeldName() const { return held_; }
+namespace fs = std::filesystem;
 
-  FileHandle NewFile(const Path& path) override { return disk_.NewFile(Hold(path)); }
-  FileHandle NewEmptyFile() override { return disk_.NewEmptyFile(); }
-  Path Normalize(const Path& path) override { return disk_.Normalize(path); }
-  bool Exists(const Path& path) override { return disk_.Exists(Hold(path)); }
-  bool IsDirectory(const Path& path) override { return disk_.IsDirectory(path); }
-  bool IsRegularFile(const Path& path) override { return disk_.IsRegularFile(path); }
-  bool IsSymlink(const Path& path) override { return disk_.IsSymlink(path); }
-  bool IsEmpty(const Path& directory) override { return disk_.IsEmpty(directory); }
-  bool List(const Path& directory, std::vector<Path>& entries) override {
-    return disk_.List(directory, entries);
+// The two ways in which the system replaces a file: by writing the staged file, or, as the driver
+// does with its stream, from a whole file written somewhere else first.
+enum class Road { Staged, FromWritten };
+constexpr Road kRoads[] = {Road::Staged, Road::FromWritten};
+
+bool Put(FileSystem& disk, const std::string& target, std::string_view text, Road road) {
+  StagedFile staged(disk, target);
+  if (road == Road::FromWritten) {
+    const TempFolder work;
+    WriteTextFile(work / "written", text);
+    return staged.CommitFrom(work / "written");
   }
-  bool RemoveAll(const Path& path) override { return disk_.RemoveAll(path); }
-  bool Remove(const Path& path) override { return disk_.Remove(path); }
-  bool Rename(const Path& from, const Path& to) override { return disk_.Rename(from, to); }
-  bool CreateDirectory(const Path& path) override { return disk_.CreateDirectory(path); }
-  bool CreateDirectories(const Path& path) override { return disk_.CreateDirectories(path); }
+  File* const file = staged.Create();
+  return file != nullptr && file->Write(text.data(), text.size()) == text.size() &&
+         staged.Close() && staged.Commit();
+}
 
- private:
-  const Path& Hold(const Path& path) {
-    if (held_.IsEmpty() && path.ExtensionUtf8() == ".writing") {
-      held_ = path;
-      WriteTextFile(path.ToUtf8(), "theirs");
-    }
-    return path;
-  }
+struct stat StatusOf(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) ADD_FAILURE() << "no status of " << path;
+  return status;
+}
 
-  FileSystem& disk_ = FileSystem::Default();
-  Path held_;
+mode_t Umask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+class StagedFileTest : public testing::Test {
+ protected:
+  const TempFolder folder;
+  const std::string target = folder / "model.zrs";
 };
 
-TEST(StagedFile, LeavesAFileThatHoldsItsNameAlone) {
-  const TempFolder folder;
-  const std::string target = folder / "target";
-  WriteTextFile(target, "old");
-  for (const bool committed : {false, true}) {
-    SCOPED_TRACE(committed);
-    HeldNameFileSystem disk;
-    {
-      StagedFile staged(disk, target);
-      const FileHandle file = disk.NewFile(staged.GetPath());
-      ASSERT_EQ(file->OpenForWrite(/*create=*/true, /*truncate=*/true), FileState::OpenForWrite);
-      ASSERT_EQ(file->Write("new", 3), 3u);
-      ASSERT_TRUE(file->Close());
-      if (committed) {
-        ASSERT_TRUE(staged.Commit());
-      }
+TEST_F(StagedFileTest, KeepsThePermissionsOwnerAndGroupOfTheFileThatItReplaces) {
+  const struct {
+    mode_t permissions;
+    uid_t owner = 0;
+  } cases[] = {{0600}, {0664}, {02750, kOtherUser}};
+  for (const Road road : kRoads) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.permissions);
+      WriteTextFile(target, "old");
+      if (c.owner != 0 && !CanActAsOtherUser()) continue;
+      ASSERT_EQ(chown(target.c_str(), c.owner, c.owner), 0);
+      ASSERT_EQ(chmod(target.c_str(), c.permissions), 0);
+      ASSERT_TRUE(Put(FileSystem::Default(), target, "new", road));
+      EXPECT_EQ(ReadTextFile(target), "new");
+      const struct stat status = StatusOf(target);
+      EXPECT_EQ(status.st_mode, S_IFREG | c.permissions);
+      EXPECT_EQ(status.st_uid, c.owner);
+      EXPECT_EQ(status.st_gid, c.owner);
     }
-    EXPECT_EQ(ReadTextFile(target), committed ? "new" : "old");
-    EXPECT_EQ(ReadTextFile(disk.HeldName().ToUtf8()), "theirs");
-    EXPECT_THAT(folder.Names(), UnorderedElementsAre("target", disk.HeldName().FilenameUtf8()));
-    disk.Remove(disk.HeldName());
+    // A new file is made as any other.
+    fs::remove(target);
+    ASSERT_TRUE(Put(FileSystem::Default(), target, "new", road));
+    EXPECT_EQ(StatusOf(target).st_mode, S_IFREG | (0666 & ~Umask()));
+    EXPECT_THAT(folder.Names(), ElementsAre("model.zrs"));
   }
+}
+
+// Where the system has one, a folder on another volume than the temporary folder.
+std::optional<std::string> FolderOnAnotherVolume(const TempFolder& folder) {
+  std::string path = "/dev/shm/prc2zr-XXXXXX";
+  if (!fs::is_directory("/dev/shm") || mkdtemp(path.data()) == nullptr) return std::nullopt;
+  if (StatusOf(path).st_dev != StatusOf(folder.Root()).st_dev) return path;
+  fs::remove(path);
+  return std::nullopt;
+}
+
+TEST_F(StagedFileTest, ALinkStaysALinkAndTheFileThatItNamesIsReplaced) {
+  fs::create_directory(folder / "real");
+  const std::string real = folder / "real/model.zrs";
+  fs::create_symlink("real/model.zrs", folder / "near");
+  fs::create_symlink(folder / "near", folder / "far");
+  for (const Road road : kRoads) {
+    WriteTextFile(real, "old");
+    ASSERT_EQ(chmod(real.c_str(), 0600), 0);
+    ASSERT_TRUE(Put(FileSystem::Default(), folder / "far", "new", road));
+    EXPECT_EQ(fs::read_symlink(folder / "far"), folder / "near");
+    EXPECT_EQ(fs::read_symlink(folder / "near"), "real/model.zrs");
+    EXPECT_EQ(ReadTextFile(real), "new");
+    EXPECT_EQ(StatusOf(real).st_mode, S_IFREG | 0600);
+    EXPECT_THAT(folder.Names(), ElementsAre("far", "near", "real"));
+    EXPECT_THAT(folder.Names("real"), ElementsAre("model.zrs"));
+  }
+
+  // A file written elsewhere can't be renamed onto another volume, and is copied beside the file.
+  const std::optional<std::string> other = FolderOnAnotherVolume(folder);
+  if (!other) GTEST_SKIP() << "no other volume";
+  const ScopeExit removeOther([&] { fs::remove_all(*other); });
+  WriteTextFile(*other + "/model.zrs", "old");
+  fs::create_symlink(*other + "/model.zrs", folder / "away");
+  ASSERT_TRUE(Put(FileSystem::Default(), folder / "away", "new", Road::FromWritten));
+  EXPECT_TRUE(fs::is_symlink(folder / "away"));
+  EXPECT_EQ(ReadTextFile(*other + "/model.zrs"), "new");
+  EXPECT_EQ(std::distance(fs::directory_iterator(*other), {}), 1);
+}
+
+TEST_F(StagedFileTest, ADeviceOrAFifoIsWrittenInPlace) {
+  const std::string fifo = folder / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const ScopeExit closeReader([reader] { close(reader); });
+  // Only root may make a device: one that takes what it is given, as the system's null device.
+  const std::string null = folder / "null";
+  const dev_t nullDevice = makedev(1, 3);
+  const bool hasDevice = mknod(null.c_str(), S_IFCHR | 0666, nullDevice) == 0;
+
+  for (const Road road : kRoads) {
+    ASSERT_TRUE(Put(FileSystem::Default(), fifo, "new", road));
+    EXPECT_TRUE(S_ISFIFO(StatusOf(fifo).st_mode));
+    std::string received(4, '\0');
+    EXPECT_EQ(read(reader, received.data(), received.size()), 3);
+    EXPECT_EQ(received.substr(0, 3), "new");
+    if (hasDevice) {
+      ASSERT_TRUE(Put(FileSystem::Default(), null, "new", road));
+      EXPECT_TRUE(S_ISCHR(StatusOf(null).st_mode));
+      EXPECT_EQ(StatusOf(null).st_rdev, nullDevice);
+    }
+  }
+  EXPECT_EQ(folder.Names().size(), hasDevice ? 2u : 1u) << "a file was left beside them";
+}
+
+// A folder that kOtherUser may enter, inside `folder`.
+std::string OpenFolder(const TempFolder& folder, const char* name, mode_t permissions,
+                       uid_t owner) {
+  std::string path = folder / name;
+  fs::create_directory(path);
+  if (chmod(folder.Root().c_str(), 0755) != 0 || chown(path.c_str(), owner, owner) != 0 ||
+      chmod(path.c_str(), permissions) != 0) {
+    ADD_FAILURE() << "can't open " << path;
+  }
+  return path;
+}
+
+TEST_F(StagedFileTest, ATargetThatTheUserMayNotWriteIsRefusedAndStaysAsItWas) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as a user who may not write a file";
+  const std::string theirs = OpenFolder(folder, "mine", 0755, kOtherUser) + "/model.zrs";
+  WriteTextFile(theirs, "old");
+  ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+  ASSERT_EQ(chmod(theirs.c_str(), 0444), 0);
+
+  EXPECT_TRUE(AsOtherUser([&] {
+    StagedFile staged(FileSystem::Default(), theirs);
+    const std::string text = ThrownText([&] { CreateOrThrow(staged, theirs, nullptr); });
+    return text == "Unable to open file: " + theirs &&
+           !Put(FileSystem::Default(), theirs, "new", Road::FromWritten);
+  }));
+  EXPECT_EQ(ReadTextFile(theirs), "old");
+  EXPECT_EQ(StatusOf(theirs).st_mode, S_IFREG | 0444);
+  EXPECT_THAT(folder.Names("mine"), ElementsAre("model.zrs"));
+}
+
+TEST_F(StagedFileTest, AFolderThatRefusesTheNewNameOrTheRenameHasTheFileWrittenInPlace) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as a user whom a folder refuses";
+  // A shared folder, where only its owners may rename over a file, and one closed to others.
+  for (const mode_t permissions : {01777, 0755}) {
+    SCOPED_TRACE(permissions);
+    const std::string shared = OpenFolder(folder, "shared", permissions, 0) + "/model.zrs";
+    for (const Road road : kRoads) {
+      WriteTextFile(shared, "old");
+      ASSERT_EQ(chmod(shared.c_str(), 0666), 0);
+      const ino_t file = StatusOf(shared).st_ino;
+      EXPECT_TRUE(AsOtherUser([&] { return Put(FileSystem::Default(), shared, "new", road); }));
+      EXPECT_EQ(ReadTextFile(shared), "new");
+      EXPECT_EQ(StatusOf(shared).st_ino, file);
+      EXPECT_EQ(StatusOf(shared).st_uid, 0u);
+      EXPECT_THAT(folder.Names("shared"), ElementsAre("model.zrs"));
+    }
+    fs::remove_all(folder / "shared");
+  }
+}
+
+TEST_F(StagedFileTest, LeavesAFileOrALinkThatHoldsItsNameAlone) {
+  const std::string victim = folder / "victim";
+  for (const bool link : {false, true}) {
+    for (const bool committed : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "link " << link << ", committed " << committed);
+      WriteTextFile(target, "old");
+      FaultyFileSystem disk;
+      Path held;
+      // Somebody puts their own at the first name of a staged file, just before it is opened.
+      disk.onNewFile = [&](const Path& path) {
+        if (!held.IsEmpty() || path.ExtensionUtf8() != ".writing") return;
+        held = path;
+        link ? fs::create_symlink(victim, path.Native()) : WriteTextFile(path.ToUtf8(), "theirs");
+      };
+      {
+        StagedFile staged(disk, target);
+        File* const file = staged.Create();
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(file->Write("new", 3), 3u);
+        ASSERT_TRUE(staged.Close());
+        if (committed) {
+          ASSERT_TRUE(staged.Commit());
+        }
+      }
+      EXPECT_FALSE(fs::is_symlink(target));
+      EXPECT_EQ(ReadTextFile(target), committed ? "new" : "old");
+      EXPECT_FALSE(fs::exists(victim));
+      if (link) {
+        EXPECT_EQ(fs::read_symlink(held.Native()), victim);
+      } else {
+        EXPECT_EQ(ReadTextFile(held.ToUtf8()), "theirs");
+      }
+      EXPECT_THAT(folder.Names(), UnorderedElementsAre("model.zrs", held.FilenameUtf8()));
+      fs::remove(held.Native());
+    }
+  }
+}
+
+TEST_F(StagedFileTest, IsFlushedToTheDeviceBeforeTheRenameAndItsFolderAfter) {
+  // The steps in their order: create, give the owner, then the permissions, write, sync, close,
+  // rename, and sync the folder.
+  const struct {
+    FileOperation operation;
+    size_t nth = 1;
+  } beforeTheRename[] = {{FileOperation::Create}, {FileOperation::Mode}, {FileOperation::Mode, 2},
+                         {FileOperation::Write},  {FileOperation::Sync}, {FileOperation::Close},
+                         {FileOperation::Rename}};
+  FaultyFileSystem disk;
+  for (const auto& [operation, nth] : beforeTheRename) {
+    SCOPED_TRACE(static_cast<int>(operation));
+    WriteTextFile(target, "old");
+    disk.Reset();
+    disk.Inject({.operation = operation, .nth = nth});
+    EXPECT_FALSE(Put(disk, target, "new", Road::Staged));
+    EXPECT_EQ(disk.FailureCount(), 1u);
+    EXPECT_EQ(ReadTextFile(target), "old");
+    EXPECT_THAT(folder.Names(), ElementsAre("model.zrs"));
+  }
+
+  // Once the new file is in place, its folder's failure to sync can't undo it.
+  disk.Reset();
+  disk.Inject({.operation = FileOperation::Sync, .nth = 2});
+  EXPECT_TRUE(Put(disk, target, "new", Road::Staged));
+  EXPECT_EQ(disk.FailureCount(), 1u);
+  EXPECT_EQ(ReadTextFile(target), "new");
+  EXPECT_THAT(folder.Names(), ElementsAre("model.zrs"));
 }
 
 }  // namespace
