@@ -115,7 +115,7 @@ bool Convert(const HostServices& host, const ConversionRequest& request,
   if (converted) {
     // The folder is beside the output, so that a rename can do it.
     converted = wantsPage
-                    ? TurnIntoPage({zrsPath, templatePath, request.outputPath}, logger)
+                    ? TurnIntoPage({zrsPath, templatePath, output}, logger)
                     : Store::StagedFile(Store::FileSystem::OrDefault(options.fileSystem), output)
                           .CommitFrom(zrsPath);
   }

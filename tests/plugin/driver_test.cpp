@@ -10,9 +10,11 @@
 #include <filesystem>
 
 #include "base/scope_exit.h"
+#include "plugin/driver.h"
 #include "sample/scenes/scenes.h"
 #include "standin/standin.h"
 #include "support/child_process.h"
+#include "support/faulty_file_system.h"
 #include "support/plugin/conversion_test.h"
 
 namespace ZR::Testing {
@@ -120,6 +122,26 @@ TEST_F(Driver, TheOutputKeepsWhatItIs) {
   EXPECT_TRUE(AsOtherUser([&] { return Use(theirs.c_str(), "ZRS") == 0; }));
   EXPECT_EQ(ReadTextFile(theirs), "old");
   EXPECT_THAT(folder.Names("theirs"), ElementsAre("model.zrs"));
+}
+
+TEST_F(Driver, AThreadThatChangesTheCurrentDirectoryMeanwhileMovesNoOutput) {
+  const TempFolder elsewhere;
+  const auto before = std::filesystem::current_path();
+  const ScopeExit restore([&] { std::filesystem::current_path(before); });
+  // The host's other thread, while the stream is written.
+  FaultyFileSystem disk;
+  disk.onNewFile = [&](const Store::Path& path) {
+    if (path.ExtensionUtf8() == ".writing") std::filesystem::current_path(elsewhere.Root());
+  };
+  std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  for (const auto& [path, format] : {std::pair("model.zrs", "ZRS"), {"page.html", "HTML"}}) {
+    std::filesystem::current_path(folder.Root());
+    EXPECT_TRUE(RunConversion({plugin.hostModule, std::malloc, std::free},
+                              {modelFile, path, format, 0, pageTemplate.data()},
+                              {.fileSystem = &disk}, logger));
+  }
+  EXPECT_THAT(folder.Names(), ElementsAre("model.zrs", "page.html"));
+  EXPECT_THAT(elsewhere.Names(), IsEmpty());
 }
 
 TEST_F(Driver, WhatCannotBeDoneGivesZeroItsTextAndNoFiles) {
