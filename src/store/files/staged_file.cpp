@@ -18,6 +18,8 @@ constexpr int kMaxLinks = 40;
 
 // The permission bits that the staged file is made with: its set-id bits wait for its owner.
 constexpr uint32_t kAccessBits = 0777;
+constexpr uint32_t kSetUserIdBit = 04000;
+constexpr uint32_t kSetGroupIdBit = 02000;
 constexpr size_t kCopyPieceSize = 1 << 20;
 
 struct Named {
@@ -141,7 +143,19 @@ FileHandle StagedFile::OpenInPlace() {
 bool StagedFile::KeepWhatItWas(File& file) const {
   if (was_.kind == FileKind::Missing) return true;
   // Giving a file away clears its set-id bits, so the permissions come after.
-  return file.SetOwner(was_.owner, was_.group) && file.SetPermissions(was_.permissions);
+  if (!file.SetOwner(was_.owner, was_.group)) return false;
+  FileStatus now;
+  try {
+    now = fileSystem_.Inspect(file.GetPath());
+  } catch (const FileSystemError&) {
+    return false;
+  }
+  // A set-id bit would run the file as whoever the process is, not as the one who set it: as a
+  // copy does, the new file keeps it only with the owner or the group that it stood for.
+  uint32_t permissions = was_.permissions;
+  if (now.owner != was_.owner) permissions &= ~kSetUserIdBit;
+  if (now.group != was_.group) permissions &= ~kSetGroupIdBit;
+  return file.SetPermissions(permissions);
 }
 
 bool StagedFile::Close() {

@@ -14,7 +14,8 @@ namespace ZR::Store {
 // written under a new name in the same folder, flushed to the device, and renamed over it as the
 // last step. Until then the old file holds what it held, and nobody finds part of the new one
 // there. The new file has the old one's permissions, and its owner and group as far as the process
-// may give them; a file that was not there gets the permissions that any new file gets.
+// may give them, less a set-id bit whose owner or group it could not give; a file that was not
+// there gets the permissions that any new file gets.
 //
 // A device, a FIFO or a socket is written in place, as is a file whose folder refuses this process
 // the new name or the rename but lets it write the file. A target that the process may not write,

@@ -163,6 +163,22 @@ std::string OpenFolder(const TempFolder& folder, const char* name, mode_t permis
   return path;
 }
 
+TEST_F(StagedFileTest, ASetIdBitGoesWithAnOwnerOrGroupThatCanNotBeKept) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as a user who may not keep an owner";
+  const std::string theirs = OpenFolder(folder, "open", 0777, 0) + "/model.zrs";
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(static_cast<int>(road));
+    WriteTextFile(theirs, "old");
+    ASSERT_EQ(chown(theirs.c_str(), 0, 0), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 06777), 0);
+    EXPECT_TRUE(AsOtherUser([&] { return Put(FileSystem::Default(), theirs, "new", road); }));
+    EXPECT_EQ(ReadTextFile(theirs), "new");
+    const struct stat status = StatusOf(theirs);
+    EXPECT_EQ(status.st_uid, kOtherUser);
+    EXPECT_EQ(status.st_mode, S_IFREG | 0777);
+  }
+}
+
 TEST_F(StagedFileTest, ATargetThatTheUserMayNotWriteIsRefusedAndStaysAsItWas) {
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as a user who may not write a file";
   const std::string theirs = OpenFolder(folder, "mine", 0755, kOtherUser) + "/model.zrs";
