@@ -12,7 +12,7 @@
 namespace ZR::Testing {
 
 enum class FileOperation {
-  Create,  // Creating a directory, or opening a file with `create`.
+  Create,  // Creating a directory, opening a file with `create`, or CreateNew.
   Open,    // Opening a file without `create`.
   Read,
   Write,  // Also SetEnd.
@@ -20,8 +20,8 @@ enum class FileOperation {
   Mode,   // Setting a file's permissions, or its owner and group.
   Seek,
   Size,
-  Close,  // Of a file that is open for writing. It closes all the same, but reports a lost write.
-  Rename,
+  Close,   // Of a file that is open for writing. It closes all the same, but reports a lost write.
+  Rename,  // Also Replace.
   Remove,  // Also RemoveAll.
   List,
 };

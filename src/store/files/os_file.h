@@ -8,7 +8,7 @@
 namespace ZR::Store {
 
 // A file of the operating system. Readers and writers keep each other out with flock, which binds
-// only those who ask for the lock too.
+// only those who ask for the lock too. A file made by CreateNew takes none.
 class OsFile final : public File {
  public:
   ~OsFile() override { Close(); }
