@@ -1,7 +1,5 @@
 #pragma once
 
-#include <system_error>
-
 #include "zr/store/file_system.h"
 #include "zr/store/path.h"
 
@@ -34,8 +32,8 @@ class StagedFile {
   // file can't be opened. Throws Exception when it finds no free name.
   File* Create();
 
-  // Has what was written reach the device, and closes the file, which stays as long as this
-  // object. False when some of it was lost.
+  // Flushes what was written to the device, unless the target is a device or a FIFO, and closes
+  // the file, which stays as long as this object. False when some of it was lost.
   bool Close();
 
   // Puts the file, closed, in the target's place. False when that fails.
