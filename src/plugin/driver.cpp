@@ -113,7 +113,8 @@ bool Convert(const HostServices& host, const ConversionRequest& request,
   // A folder that must stay fails the conversion too.
   bool converted = result.Succeeded() && folder.CanBeRemoved();
   if (converted) {
-    // The folder is beside the output, so that a rename can do it.
+    // The folder is beside the output, so that the stream can usually be renamed into its place
+    // rather than copied.
     converted = wantsPage
                     ? TurnIntoPage({zrsPath, templatePath, output}, logger)
                     : Store::StagedFile(Store::FileSystem::OrDefault(options.fileSystem), output)
