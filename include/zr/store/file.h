@@ -67,8 +67,8 @@ class File {
   // What it may not give stays as it is, and is no failure.
   bool SetOwner(uint32_t owner, uint32_t group);
 
-  // Names the file that the next Open() opens. A relative path is made absolute, which may throw
-  // FileSystemError.
+  // Names the file that the next Open() or CreateNew() opens. A relative path is made absolute,
+  // which may throw FileSystemError.
   void SetPath(const Path& path);
   const Path& GetPath() const { return path_; }
 
