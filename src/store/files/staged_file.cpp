@@ -17,12 +17,16 @@ constexpr int kNameAttempts = 100;
 // As many as the system itself follows before it gives up on a chain of links.
 constexpr int kMaxLinks = 40;
 
-// The permission bits that the staged file is made with: its set-id bits wait for its owner.
+// The bits of the old mode that the staged file is made with: its set-id and sticky bits wait until
+// it has its owner.
 constexpr uint32_t kAccessBits = 0777;
 constexpr uint32_t kSetUserIdBit = 04000;
 constexpr uint32_t kSetGroupIdBit = 02000;
+
+// How much of a file a copy reads at a time.
 constexpr size_t kCopyPieceSize = 1 << 20;
 
+// The end of a chain of links, and what is there.
 struct Named {
   Path path;
   FileStatus status;
