@@ -62,7 +62,7 @@ class InstanceTreeBuilder final : public TreeVisitor {
   PartRecord* FindSetRecord(Entity set, OccurrencePlace place);
   PartRecord* FindViewRecord(Entity view, OccurrencePlace place);
 
-  // Of an occurrence where it was placed last.
+  // Of an occurrence, at the place where it was placed last.
   PartRecord* FindPartRecord(Entity occurrence);
 
   // Known from the moment that the item is entered.
