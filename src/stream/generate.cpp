@@ -45,7 +45,7 @@ std::string Model::GenerateZrs(std::string_view path) {
   state.Stream(streamer, {.kind = RequestKind::Digest});
   state.Stream(streamer, {.kind = RequestKind::Stream});
   CloseOrThrow(staged, output, model.Sink());
-  // Only now is the output made.
+  // Only now does the new file take the output's place.
   if (!staged.Commit()) ThrowUnableToOpen(model.Sink(), output);
 
   Report(model.Sink(), "Generated .zrs file: {}", output.ToUtf8());
