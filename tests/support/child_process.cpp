@@ -27,12 +27,14 @@ int WaitFor(pid_t child) {
 
 bool CanActAsOtherUser() { return geteuid() == 0; }
 
-bool AsOtherUser(const std::function<bool()>& work) {
+bool AsUser(uint32_t user, const std::function<bool()>& work) {
   // The groups go first, while the process may still change them.
-  const auto become = [] {
-    return setgroups(0, nullptr) == 0 && setgid(kOtherUser) == 0 && setuid(kOtherUser) == 0;
+  const auto become = [user] {
+    return setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
   };
   return WaitFor(StartChild([&] { return become() && work(); })) == 0;
 }
+
+bool AsOtherUser(const std::function<bool()>& work) { return AsUser(kOtherUser, work); }
 
 }  // namespace ZR::Testing

@@ -46,6 +46,12 @@ class FaultyFileSystem::FaultyFile final : public Store::File {
     return real_->CreateNew(permissions);
   }
 
+  FileState OpenExistingForWriteOs() override {
+    if (Fails(FileOperation::Open)) return FileState::Failed;
+    real_->SetPath(GetPath());
+    return real_->OpenExistingForWrite();
+  }
+
   bool CloseOs() noexcept override {
     const bool lostWrite = State() == FileState::OpenForWrite && Fails(FileOperation::Close);
     return real_->Close() && !lostWrite;
@@ -75,6 +81,12 @@ class FaultyFileSystem::FaultyFile final : public Store::File {
   bool SetOwnerOs(uint32_t owner, uint32_t group) override {
     return !Fails(FileOperation::Mode) && real_->SetOwner(owner, group);
   }
+
+  bool SetAccessListOs(const Store::AccessList& list) override {
+    return !Fails(FileOperation::Mode) && real_->SetAccessList(list);
+  }
+
+  std::optional<Store::FileStatus> StatusOs() override { return real_->Status(); }
 
   FaultyFileSystem& owner_;
   FileHandle real_;
@@ -117,7 +129,9 @@ bool FaultyFileSystem::Rename(const Path& from, const Path& to) {
 }
 
 std::error_code FaultyFileSystem::Replace(const Path& from, const Path& to) {
-  if (Strike(FileOperation::Rename, from, to)) return std::make_error_code(std::errc::io_error);
+  if (const FileFault* fault = Strike(FileOperation::Rename, from, to)) {
+    return std::make_error_code(fault->replaceError);
+  }
   return Default().Replace(from, to);
 }
 
@@ -127,6 +141,10 @@ bool FaultyFileSystem::SyncDirectory(const Path& directory) {
 
 bool FaultyFileSystem::CreateDirectory(const Path& path) {
   return !Strike(FileOperation::Create, path) && Default().CreateDirectory(path);
+}
+
+bool FaultyFileSystem::CreatePrivateDirectory(const Path& path) {
+  return !Strike(FileOperation::Create, path) && Default().CreatePrivateDirectory(path);
 }
 
 bool FaultyFileSystem::CreateDirectories(const Path& path) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "zr/store/file_system.h"
@@ -13,11 +14,11 @@ namespace ZR::Testing {
 
 enum class FileOperation {
   Create,  // Creating a directory, opening a file with `create`, or CreateNew.
-  Open,    // Opening a file without `create`.
+  Open,    // Opening a file without `create`, or OpenExistingForWrite.
   Read,
   Write,  // Also SetEnd.
   Sync,   // Flushing a file or a directory to the device.
-  Mode,   // Setting a file's permissions, or its owner and group.
+  Mode,   // Setting a file's permissions, its owner and group, or its access ACL.
   Seek,
   Size,
   Close,   // Of a file that is open for writing. It closes all the same, but reports a lost write.
@@ -43,6 +44,8 @@ struct FileFault {
   bool shortTransfer = false;
   // In place of failing, the operation ends the process with SIGKILL.
   bool killsProcess = false;
+  // The reason that a failing Replace gives.
+  std::errc replaceError = std::errc::io_error;
 };
 
 // The default file system, with failures on request. Each operation fails as the real one would:
@@ -75,6 +78,10 @@ class FaultyFileSystem final : public Store::FileSystem {
   Store::FileStatus Inspect(const Store::Path& path) override { return Default().Inspect(path); }
   Store::Path ReadLink(const Store::Path& link) override { return Default().ReadLink(link); }
   bool MayWrite(const Store::Path& path) override { return Default().MayWrite(path); }
+  uint32_t UserId() override { return Default().UserId(); }
+  Store::AccessList ReadAccessList(const Store::Path& path) override {
+    return Default().ReadAccessList(path);
+  }
   bool List(const Store::Path& directory, std::vector<Store::Path>& entries) override;
   bool RemoveAll(const Store::Path& path) override;
   bool Remove(const Store::Path& path) override;
@@ -82,6 +89,7 @@ class FaultyFileSystem final : public Store::FileSystem {
   std::error_code Replace(const Store::Path& from, const Store::Path& to) override;
   bool SyncDirectory(const Store::Path& directory) override;
   bool CreateDirectory(const Store::Path& path) override;
+  bool CreatePrivateDirectory(const Store::Path& path) override;
   bool CreateDirectories(const Store::Path& path) override;
 
  private:

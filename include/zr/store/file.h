@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "zr/store/path.h"
 
@@ -20,6 +22,33 @@ enum class SeekOrigin : uint32_t { Begin = 0, Current = 1, End = 2 };
 
 // The permission bits that a new file is given, less the process's umask.
 constexpr uint32_t kNewFilePermissions = 0666;
+
+enum class FileKind {
+  Missing,
+  Regular,
+  Directory,
+  Link,
+  Special,  // a device, a FIFO or a socket
+};
+
+// What is at a path. Of a missing path, only the kind means anything.
+struct FileStatus {
+  FileKind kind = FileKind::Missing;
+  uint32_t permissions = 0;  // the mode's permission, set-id and sticky bits
+  uint32_t owner = 0;
+  uint32_t group = 0;
+  // Together they tell one file from any other, whatever name it is reached by.
+  uint64_t device = 0;
+  uint64_t inode = 0;
+};
+
+// A file's access ACL, which grants named users and groups what its mode can't name, in the
+// system's own encoding. Empty for a file that has none.
+struct AccessList {
+  std::vector<uint8_t> encoded;
+
+  bool IsEmpty() const { return encoded.empty(); }
+};
 
 // An unbuffered stream of bytes, made by a FileSystem. Many readers or one writer may have a file
 // open, within one process as between processes, and nobody waits for a turn. Failures show in the
@@ -41,6 +70,9 @@ class File {
   // Makes the file and opens it for writing, only where nothing has the name yet, not even a link.
   // Its permission bits are `permissions` less the process's umask.
   FileState CreateNew(uint32_t permissions = kNewFilePermissions);
+  // Opens the file that has the name for writing, at position 0 and with its bytes, only where it
+  // is there and is not a link.
+  FileState OpenExistingForWrite();
   // Always leaves the state Closed. False when the system reports only now that a write was lost.
   bool Close() noexcept;
 
@@ -66,6 +98,11 @@ class File {
   // Of a file that is open for writing: its owner and group, as far as the process may give them.
   // What it may not give stays as it is, and is no failure.
   bool SetOwner(uint32_t owner, uint32_t group);
+  // Of a file that is open for writing: its access ACL, in place of the one it has. False where
+  // its volume keeps none.
+  bool SetAccessList(const AccessList& list);
+  // What the open file is, whatever has its name now. Nothing when the answer can't be had.
+  std::optional<FileStatus> Status();
 
   // Names the file that the next Open() or CreateNew() opens. A relative path is made absolute,
   // which may throw FileSystemError.
@@ -79,6 +116,7 @@ class File {
   // Called for a file that has a path and is not open.
   virtual FileState OpenOs(bool readOnly, bool create, bool truncate) = 0;
   virtual FileState CreateNewOs(uint32_t permissions) = 0;
+  virtual FileState OpenExistingForWriteOs() = 0;
   // Called for an open file.
   virtual bool CloseOs() noexcept = 0;
   virtual int64_t SeekOs(int64_t offset, SeekOrigin origin) = 0;
@@ -90,6 +128,8 @@ class File {
   virtual bool FlushOs() = 0;
   virtual bool SetPermissionsOs(uint32_t permissions) = 0;
   virtual bool SetOwnerOs(uint32_t owner, uint32_t group) = 0;
+  virtual bool SetAccessListOs(const AccessList& list) = 0;
+  virtual std::optional<FileStatus> StatusOs() = 0;
 
   Path path_;
   FileState state_ = FileState::Closed;

@@ -24,22 +24,6 @@ class FileSystemError : public std::filesystem::filesystem_error {
   std::runtime_error message_;  // Unlike a string, it is copied without throwing.
 };
 
-enum class FileKind {
-  Missing,
-  Regular,
-  Directory,
-  Link,
-  Special,  // a device, a FIFO or a socket
-};
-
-// What is at a path. Of a missing path, only the kind means anything.
-struct FileStatus {
-  FileKind kind = FileKind::Missing;
-  uint32_t permissions = 0;  // the mode's permission, set-id and sticky bits
-  uint32_t owner = 0;
-  uint32_t group = 0;
-};
-
 // The store's only way to files and directories. A missing path is an answer, not an error.
 class FileSystem {
  public:
@@ -76,6 +60,11 @@ class FileSystem {
   // Whether this process may write to the file or directory, by its effective ids. False for a
   // missing path, and when the answer can't be had.
   virtual bool MayWrite(const Path& path) = 0;
+  // The user whose rights this process has: its effective user id.
+  virtual uint32_t UserId() = 0;
+  // The access ACL of the file at the path itself, not following a link. Empty when it has none, or
+  // when its volume keeps none. Throws FileSystemError when it can't be read.
+  virtual AccessList ReadAccessList(const Path& path) = 0;
 
   // Appends `directory` joined with each of its entries, in no particular order. False on failure.
   virtual bool List(const Path& directory, std::vector<Path>& entries) = 0;
@@ -96,6 +85,9 @@ class FileSystem {
 
   // False when the path exists already or can't be created. Throws as Exists does.
   virtual bool CreateDirectory(const Path& path) = 0;
+  // Creates one directory that only this process's user may enter or list, where nothing has the
+  // name yet, not even a link. False when it can't.
+  virtual bool CreatePrivateDirectory(const Path& path) = 0;
   // The same, with every missing parent.
   virtual bool CreateDirectories(const Path& path) = 0;
 };

@@ -64,6 +64,7 @@ class BundleEntryFile final : public File {
   }
 
   FileState CreateNewOs(uint32_t /*permissions*/) override { return FileState::Failed; }
+  FileState OpenExistingForWriteOs() override { return FileState::Failed; }
 
   bool CloseOs() noexcept override {
     index_->EntryClosed();
@@ -95,6 +96,8 @@ class BundleEntryFile final : public File {
   bool FlushOs() override { return false; }
   bool SetPermissionsOs(uint32_t /*permissions*/) override { return false; }
   bool SetOwnerOs(uint32_t /*owner*/, uint32_t /*group*/) override { return false; }
+  bool SetAccessListOs(const AccessList& /*list*/) override { return false; }
+  std::optional<FileStatus> StatusOs() override { return std::nullopt; }
 
   std::shared_ptr<BundleIndex> index_;
   const BundleEntry* entry_;

@@ -15,6 +15,13 @@ FileState File::CreateNew(uint32_t permissions) {
   return state_;
 }
 
+FileState File::OpenExistingForWrite() {
+  if (state_ == FileState::OpenForWrite) return state_;
+  Close();
+  state_ = path_.IsEmpty() ? FileState::Failed : OpenExistingForWriteOs();
+  return state_;
+}
+
 bool File::Close() noexcept {
   const bool intact = !IsOpen() || CloseOs();
   state_ = FileState::Closed;
@@ -46,6 +53,12 @@ bool File::SetPermissions(uint32_t permissions) {
 bool File::SetOwner(uint32_t owner, uint32_t group) {
   return state_ == FileState::OpenForWrite && SetOwnerOs(owner, group);
 }
+
+bool File::SetAccessList(const AccessList& list) {
+  return state_ == FileState::OpenForWrite && SetAccessListOs(list);
+}
+
+std::optional<FileStatus> File::Status() { return IsOpen() ? StatusOs() : std::nullopt; }
 
 void File::SetPath(const Path& path) { path_ = path.Absolute(); }
 

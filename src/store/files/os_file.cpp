@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,10 +45,32 @@ int Whence(SeekOrigin origin) {
 
 }  // namespace
 
+FileStatus StatusFrom(const struct stat& status) {
+  constexpr mode_t kPermissionBits = 07777;
+  FileKind kind = FileKind::Special;
+  if (S_ISREG(status.st_mode)) kind = FileKind::Regular;
+  if (S_ISDIR(status.st_mode)) kind = FileKind::Directory;
+  if (S_ISLNK(status.st_mode)) kind = FileKind::Link;
+  return {.kind = kind,
+          .permissions = status.st_mode & kPermissionBits,
+          .owner = status.st_uid,
+          .group = status.st_gid,
+          .device = status.st_dev,
+          .inode = status.st_ino};
+}
+
 FileState OsFile::OpenOs(bool readOnly, bool create, bool truncate) {
-  const int flags = O_CLOEXEC | (readOnly ? O_RDONLY : O_RDWR) | (create ? O_CREAT : 0);
-  descriptor_ =
-      Uninterrupted([&] { return open(GetPath().CStr(), flags, mode_t{kNewFilePermissions}); });
+  return OpenWith((readOnly ? O_RDONLY : O_RDWR) | (create ? O_CREAT : 0), truncate);
+}
+
+FileState OsFile::OpenExistingForWriteOs() {
+  return OpenWith(O_RDWR | O_NOFOLLOW, /*truncate=*/false);
+}
+
+FileState OsFile::OpenWith(int flags, bool truncate) {
+  const bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
+  descriptor_ = Uninterrupted(
+      [&] { return open(GetPath().CStr(), flags | O_CLOEXEC, mode_t{kNewFilePermissions}); });
   if (descriptor_ < 0) return FileState::Failed;
   ScopeExit closeAgain([this] { CloseOs(); });
 
@@ -120,6 +143,19 @@ bool OsFile::SetOwnerOs(uint32_t owner, uint32_t group) {
   // A process that may not give a file away may still give it a group of its own.
   constexpr auto kUnchanged = static_cast<uid_t>(-1);
   return change(kUnchanged, group) || errno == EPERM;
+}
+
+bool OsFile::SetAccessListOs(const AccessList& list) {
+  return Uninterrupted([&] {
+           return fsetxattr(descriptor_, kAccessListAttribute, list.encoded.data(),
+                            list.encoded.size(), 0);
+         }) == 0;
+}
+
+std::optional<FileStatus> OsFile::StatusOs() {
+  struct stat status {};
+  if (fstat(descriptor_, &status) != 0) return std::nullopt;
+  return StatusFrom(status);
 }
 
 }  // namespace ZR::Store

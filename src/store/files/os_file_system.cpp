@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
@@ -34,12 +35,6 @@ fs::file_type TypeOf(const Path& path, const char* operation, Links links = Link
                                                         : fs::symlink_status(path.Native(), error);
   if (!fs::status_known(status)) throw FileSystemError(operation, path, error);
   return status.type();
-}
-
-FileKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return FileKind::Regular;
-  if (S_ISDIR(mode)) return FileKind::Directory;
-  return S_ISLNK(mode) ? FileKind::Link : FileKind::Special;
 }
 
 // Calls `visit` with each name in a directory for as long as it returns true.
@@ -138,11 +133,7 @@ class OsFileSystem final : public FileSystem {
       const std::error_code error = LastError();
       throw FileSystemError("symlink_status", path, error);
     }
-    constexpr mode_t kPermissionBits = 07777;
-    return {.kind = KindOf(status.st_mode),
-            .permissions = status.st_mode & kPermissionBits,
-            .owner = status.st_uid,
-            .group = status.st_gid};
+    return StatusFrom(status);
   }
 
   Path ReadLink(const Path& link) override {
@@ -154,6 +145,30 @@ class OsFileSystem final : public FileSystem {
 
   bool MayWrite(const Path& path) override {
     return faccessat(AT_FDCWD, path.CStr(), W_OK, AT_EACCESS) == 0;
+  }
+
+  uint32_t UserId() override { return geteuid(); }
+
+  AccessList ReadAccessList(const Path& path) override {
+    AccessList list;
+    // The list may grow between the question of its size and the reading.
+    for (;;) {
+      const ssize_t size = lgetxattr(path.CStr(), kAccessListAttribute, nullptr, 0);
+      if (size >= 0) {
+        list.encoded.resize(static_cast<size_t>(size));
+        const ssize_t read =
+            lgetxattr(path.CStr(), kAccessListAttribute, list.encoded.data(), list.encoded.size());
+        if (read >= 0) {
+          list.encoded.resize(static_cast<size_t>(read));
+          return list;
+        }
+      }
+      if (errno == ENODATA || errno == ENOTSUP) return {};
+      if (errno != ERANGE) {
+        const std::error_code error = LastError();
+        throw FileSystemError("getxattr", path, error);
+      }
+    }
   }
 
   bool List(const Path& directory, std::vector<Path>& entries) override {
@@ -207,6 +222,11 @@ class OsFileSystem final : public FileSystem {
   bool CreateDirectory(const Path& path) override {
     std::error_code error;
     return !Exists(path) && fs::create_directory(path.Native(), error);
+  }
+
+  bool CreatePrivateDirectory(const Path& path) override {
+    constexpr mode_t kOwnerOnly = 0700;
+    return mkdir(path.CStr(), kOwnerOnly) == 0;
   }
 
   bool CreateDirectories(const Path& path) override {

@@ -1,6 +1,7 @@
 #include "store/files/unique_id.h"
 
 #include <fmt/core.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,7 +10,9 @@
 #include <ctime>
 #include <mutex>
 
+#include "store/files/uninterrupted.h"
 #include "store/sharing/content_hash.h"
+#include "zr/store/exception.h"
 
 namespace ZR::Store {
 namespace {
@@ -24,6 +27,14 @@ uint32_t NextRandomWord() {
   const uint32_t t = x ^ (x << 11);
   state = {y, z, w, w ^ (w >> 19) ^ t ^ (t >> 8)};
   return state.back();
+}
+
+// Four groups of four hexadecimal digits, the least significant first.
+std::string IdText(uint64_t value) {
+  std::string digits = fmt::format("{:016X}", value);
+  std::ranges::reverse(digits);
+  return fmt::format("{}-{}-{}-{}", digits.substr(0, 4), digits.substr(4, 4), digits.substr(8, 4),
+                     digits.substr(12));
 }
 
 }  // namespace
@@ -43,12 +54,16 @@ std::string UniqueIdText() {
   hash.Feed(BytesOf(uint64_t{ProcessId()}));
   hash.Feed(BytesOf(NextRandomWord()));
   hash.Feed(AsBytes(LocalTimeStamp()));
+  return IdText(hash.Digest());
+}
 
-  // The least significant digit comes first.
-  std::string digits = fmt::format("{:016X}", hash.Digest());
-  std::ranges::reverse(digits);
-  return fmt::format("{}-{}-{}-{}", digits.substr(0, 4), digits.substr(4, 4), digits.substr(8, 4),
-                     digits.substr(12));
+std::string RandomIdText() {
+  uint64_t value = 0;
+  // So few bytes come whole from one call, once the source is ready.
+  if (Uninterrupted([&] { return getrandom(&value, sizeof value, 0); }) != sizeof value) {
+    throw Exception("The system's random source failed");
+  }
+  return IdText(value);
 }
 
 }  // namespace ZR::Store
