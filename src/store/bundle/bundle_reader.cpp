@@ -132,7 +132,7 @@ void Unpack(File& bundle, const Path& directory, FileSystem& fileSystem, Message
 // Unpacks beside `output` under a name that nobody looks for, and renames at the end. So even a
 // process that is killed leaves no part of a model where the whole is expected.
 void UnpackAtomically(File& bundle, const Path& output, FileSystem& fileSystem, MessageSink* sink) {
-  const Path staging = output.ParentPath() / (UniqueIdText() + ".unpacking");
+  const Path staging = output.ParentPath() / (RandomIdText() + ".unpacking");
   try {
     Unpack(bundle, staging, fileSystem, sink);
     if (!fileSystem.Rename(staging, output)) ThrowUnableToRename(sink, staging);

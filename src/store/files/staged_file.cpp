@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -124,7 +125,7 @@ FileHandle StagedFile::CreateBeside() {
       was_.kind == FileKind::Missing ? kNewFilePermissions : was_.permissions & kAccessBits;
   Path path;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    path = folder_ / (UniqueIdText() + ".writing");
+    path = folder_ / (RandomIdText() + ".writing");
     FileHandle file = fileSystem_.NewFile(path);
     if (file->CreateNew(permissions) == FileState::OpenForWrite) {
       path_ = std::move(path);
@@ -149,17 +150,13 @@ bool StagedFile::KeepWhatItWas(File& file) const {
   if (was_.kind == FileKind::Missing) return true;
   // Giving a file away clears its set-id bits, so the permissions come after.
   if (!file.SetOwner(was_.owner, was_.group)) return false;
-  FileStatus now;
-  try {
-    now = fileSystem_.Inspect(file.GetPath());
-  } catch (const FileSystemError&) {
-    return false;
-  }
+  const std::optional<FileStatus> now = file.Status();
+  if (!now) return false;
   // A set-id bit would run the file as whoever the process is, not as the one who set it: as a
   // copy does, the new file keeps it only with the owner or the group that it stood for.
   uint32_t permissions = was_.permissions;
-  if (now.owner != was_.owner) permissions &= ~kSetUserIdBit;
-  if (now.group != was_.group) permissions &= ~kSetGroupIdBit;
+  if (now->owner != was_.owner) permissions &= ~kSetUserIdBit;
+  if (now->group != was_.group) permissions &= ~kSetGroupIdBit;
   return file.SetPermissions(permissions);
 }
 
