@@ -1,6 +1,7 @@
 #include "plugin/temporary_folder.h"
 
 #include <ctime>
+#include <string>
 
 #include "base/text.h"
 #include "store/files/unique_id.h"
@@ -21,15 +22,19 @@ constexpr uint32_t kNameAttempts = 100;
 }  // namespace
 
 TemporaryFolder::TemporaryFolder(const Store::Path& output) {
-  const auto seconds = static_cast<uint32_t>(std::time(nullptr));
+  // The usual name, unless something holds it already. Anyone can foresee that one, so the names
+  // tried after it are ones that nobody can.
+  const std::string usualName =
+      fmt::format("{}{}", static_cast<uint32_t>(std::time(nullptr)), Store::ProcessId());
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
     const Store::Path path =
-        output.ParentPath() / fmt::format("{}{}", seconds + attempt, Store::ProcessId());
+        output.ParentPath() / (attempt == 0 ? usualName : Store::RandomIdText());
     pathAsGiven_ = path.ToUtf8();
     path_ = path.Absolute();
     // Before the folder exists: a constructor that throws leaves nothing to remove it.
     tooLong_ = Utf16Length(pathAsGiven_) >= kPathLengthLimit;
-    if (FileSystem::Default().CreateDirectory(path_)) return;
+    // Private, because the stream of a private output is written in it.
+    if (FileSystem::Default().CreatePrivateDirectory(path_)) return;
   }
   throw Store::Exception("Could not create: " + path_.ToUtf8());
 }

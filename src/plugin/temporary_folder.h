@@ -8,10 +8,12 @@
 namespace ZR {
 
 // The folder in which a conversion builds its model. It is always one that this object created,
-// never one that was there before, because it is removed with everything in it.
+// never one that was there before, because it is removed with everything in it. Only the process's
+// user may enter it.
 class TemporaryFolder {
  public:
-  // Creates it beside `output`, named after the time and the process. Throws when it can't.
+  // Creates it beside `output`, named after the time and the process, or, where another folder or
+  // file has that name, from the system's random source. Throws when it can't.
   explicit TemporaryFolder(const Store::Path& output);
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;

@@ -1,13 +1,18 @@
 // What a host sees of the exported functions: results, files, texts and id records.
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cfenv>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <system_error>
 
 #include "base/scope_exit.h"
 #include "plugin/driver.h"
@@ -36,6 +41,47 @@ Bytes DecodeBase64(std::string_view text) {
     bytes.push_back(static_cast<uint8_t>(bits >> bitCount));
   }
   return bytes;
+}
+
+// Stops the work of a child process, with a note for the test, until the test has acted.
+using Pause = std::function<bool(const std::string& note)>;
+
+// Runs `work` as kSecondUser in a child process. Each time the work pauses, `meanwhile` runs here,
+// as root, with the note, and the work goes on once it has returned. True when the work returned
+// true.
+bool AsSecondUserPausing(const std::function<bool(const Pause&)>& work,
+                         const std::function<void(const std::string&)>& meanwhile) {
+  int toTest[2];
+  int toChild[2];
+  if (pipe(toTest) != 0 || pipe(toChild) != 0) {
+    throw std::system_error(errno, std::generic_category(), "pipe");
+  }
+  const pid_t child = StartChild([&] {
+    close(toTest[0]);
+    close(toChild[1]);
+    const Pause pause = [&](const std::string& note) {
+      const std::string line = note + '\n';
+      char done = 0;
+      return write(toTest[1], line.data(), line.size()) == std::ssize(line) &&
+             read(toChild[0], &done, 1) == 1;
+    };
+    return AsUser(kSecondUser, [&] { return work(pause); });
+  });
+  close(toTest[1]);
+  close(toChild[0]);
+  std::string note;
+  for (char c = 0; read(toTest[0], &c, 1) == 1;) {
+    if (c != '\n') {
+      note += c;
+      continue;
+    }
+    meanwhile(note);
+    note.clear();
+    if (write(toChild[1], "", 1) != 1) break;
+  }
+  close(toTest[0]);
+  close(toChild[1]);
+  return WaitFor(child) == 0;
 }
 
 class Driver : public ConversionTest {
@@ -242,6 +288,94 @@ TEST_F(Driver, ATemporaryFolderWithTooLongAPathStaysAndIsReported) {
   EXPECT_EQ(args.idRecords, nullptr);
   EXPECT_EQ(errors, "Failed to clean temporary folder, path too long (path length > 260): '" +
                         folder / deep + '/' + folder.Names(deep).at(0) + "'.\n");
+}
+
+TEST_F(Driver, NoOtherUserCanOpenTheStreamWhileItIsMade) {
+  namespace fs = std::filesystem;
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two users";
+  // A folder that anyone may write, as the system's temporary folder.
+  fs::permissions(folder.Root(), fs::perms::all | fs::perms::sticky_bit);
+  size_t looks = 0;
+  const bool converted = AsSecondUserPausing(
+      [&](const Pause& pause) {
+        FaultyFileSystem disk;
+        bool paused = true;
+        // Once the stream is whole, and about to take the output's place.
+        disk.onNewFile = [&](const Store::Path& path) {
+          if (path.ExtensionUtf8() == ".zrs" &&
+              path.ParentPath().ParentPath().ToUtf8() == folder.Root() &&
+              fs::exists(path.Native())) {
+            paused = pause(path.ToUtf8()) && paused;
+          }
+        };
+        return RunConversion({plugin.hostModule, std::malloc, std::free},
+                             {modelFile, output.c_str(), "ZRS"}, {.fileSystem = &disk}, logger) &&
+               paused;
+      },
+      [&](const std::string& stream) {
+        ++looks;
+        EXPECT_EQ(fs::status(fs::path(stream).parent_path()).permissions(), fs::perms::owner_all);
+        EXPECT_TRUE(
+            AsOtherUser([&] { return open(stream.c_str(), O_RDONLY) < 0 && errno == EACCES; }));
+      });
+  EXPECT_TRUE(converted);
+  EXPECT_GT(looks, 0u);
+  // The output has the mode of any new file, as before.
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(fs::status(output).permissions(), fs::perms(Store::kNewFilePermissions & ~mask));
+  EXPECT_THAT(folder.Names(), ElementsAre("model.zrs"));
+}
+
+TEST_F(Driver, AConversionPassesByAnotherUsersFoldersAtTheNamesThatItCouldTake) {
+  namespace fs = std::filesystem;
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two users";
+  fs::permissions(folder.Root(), fs::perms::all | fs::perms::sticky_bit);
+  std::vector<std::string> planted;
+  const bool converted = AsSecondUserPausing(
+      [&](const Pause& pause) {
+        return pause(std::to_string(getpid())) &&
+               RunConversion({plugin.hostModule, std::malloc, std::free},
+                             {modelFile, output.c_str(), "ZRS"}, {}, logger);
+      },
+      [&](const std::string& processId) {
+        // The time and the process id make the usual name, which anyone can foresee.
+        const std::time_t now = std::time(nullptr);
+        for (std::time_t second = now - 1; second <= now + 100; ++second) {
+          planted.push_back(folder / fmt::format("{}{}", second, processId));
+        }
+        EXPECT_TRUE(AsOtherUser([&] {
+          return std::ranges::all_of(
+              planted, [](const std::string& path) { return mkdir(path.c_str(), 0700) == 0; });
+        }));
+      });
+  ASSERT_TRUE(converted);
+  EXPECT_EQ(Converted(ReadFile(output)).PlacedUnder("cube").triangles.size(), 12u);
+  EXPECT_EQ(folder.Names().size(), planted.size() + 1);
+  for (const std::string& path : planted) EXPECT_TRUE(fs::is_empty(path)) << path;
+}
+
+TEST_F(Driver, ATemporaryFolderUnderAnotherNameKeepsToThePathLimit) {
+  // So deep that a name drawn at random makes a path of 260 units, and the usual name a shorter
+  // one.
+  constexpr size_t kRandomNameLength = 19;
+  const std::string deep =
+      folder / std::string(260 - kRandomNameLength - 2 - folder.Root().size(), 'd');
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t second = now; second <= now + 2; ++second) {
+    const std::string usual = fmt::format("{}/{}{}", deep, second, getpid());
+    ASSERT_LT(usual.size(), 260u);
+    WriteTextFile(usual, "keep");
+  }
+
+  EXPECT_EQ(Use((deep + "/model.zrs").c_str(), "ZRS"), 0u);
+  const std::string prefix =
+      "Failed to clean temporary folder, path too long (path length > 260): '" + deep + '/';
+  ASSERT_TRUE(errors.starts_with(prefix)) << errors;
+  const std::string kept = errors.substr(prefix.size(), kRandomNameLength);
+  EXPECT_EQ(errors.substr(prefix.size() + kRandomNameLength), "'.\n");
+  EXPECT_THAT(kept, testing::MatchesRegex("([0-9A-F]{4}-){3}[0-9A-F]{4}"));
+  EXPECT_TRUE(std::filesystem::is_directory(deep + '/' + kept));
 }
 
 TEST_F(Driver, FloatingPointTrapsOfTheHostAreMasked) {
