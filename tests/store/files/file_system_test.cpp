@@ -112,9 +112,11 @@ TEST_F(FileSystemTest, RemovesAModelAndNothingElse) {
 }
 
 TEST(UniqueId, HasItsFormAndChangesWithinASecond) {
-  const std::string id = UniqueIdText();
-  EXPECT_THAT(id, testing::MatchesRegex("([0-9A-F]{4}-){3}[0-9A-F]{4}"));
-  EXPECT_NE(UniqueIdText(), id);
+  for (const auto make : {UniqueIdText, RandomIdText}) {
+    const std::string id = make();
+    EXPECT_THAT(id, testing::MatchesRegex("([0-9A-F]{4}-){3}[0-9A-F]{4}"));
+    EXPECT_NE(make(), id);
+  }
   EXPECT_THAT(LocalTimeStamp(),
               testing::MatchesRegex("[0-9]{4}(-[0-9]{2}){2} [0-9]{2}(:[0-9]{2}){2} "));
 }
