@@ -334,39 +334,40 @@ TEST_F(StagedFileTest, AnAccessListIsKeptOrItsOwningGroupGetsNoMoreThanTheListGa
 TEST_F(StagedFileTest, AGroupThatCanNotBeKeptGetsNoMoreThanTheOldGroupAndEverybodyElse) {
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as a user who may not keep a group";
   const std::string theirs = OpenFolder(folder, "open", 0777, 0) + "/model.zrs";
+  // An access ACL that lets kOtherUser write the file and everybody else read it.
+  const auto aclWith = [](uint16_t groupRights) {
+    return EncodedAcl({{AclEntry::Owner, 6},
+                       {AclEntry::User, 6, kOtherUser},
+                       {AclEntry::OwningGroup, groupRights},
+                       {AclEntry::Mask, 7},
+                       {AclEntry::Others, 4}});
+  };
+  // Root's group may do anything, and everybody else only write or only read.
+  const struct {
+    mode_t permissions;
+    Bytes acl;
+    mode_t permissionsAfter;
+    Bytes aclAfter;
+  } cases[] = {{0672, {}, 0622, {}}, {0, aclWith(7), 0674, aclWith(4)}};
   for (const Road road : kRoads) {
-    SCOPED_TRACE(static_cast<int>(road));
-    // Root's group may do anything, and everybody else only write.
-    fs::remove(theirs);
-    WriteTextFile(theirs, "old");
-    ASSERT_EQ(chown(theirs.c_str(), 0, 0), 0);
-    ASSERT_EQ(chmod(theirs.c_str(), 0672), 0);
-    EXPECT_TRUE(AsOtherUser([&] { return Put(FileSystem::Default(), theirs, "new", road); }));
-    EXPECT_EQ(ReadTextFile(theirs), "new");
-    const struct stat status = StatusOf(theirs);
-    EXPECT_EQ(status.st_gid, kOtherUser);
-    EXPECT_EQ(status.st_mode, S_IFREG | 0622);
-
-    // The same for the owning group's entry of an access ACL, which lets kOtherUser write the file
-    // and everybody else read it.
-    fs::remove(theirs);
-    WriteTextFile(theirs, "old");
-    ASSERT_EQ(chown(theirs.c_str(), 0, 0), 0);
-    const auto aclWith = [](uint16_t groupRights) {
-      return EncodedAcl({{AclEntry::Owner, 6},
-                         {AclEntry::User, 6, kOtherUser},
-                         {AclEntry::OwningGroup, groupRights},
-                         {AclEntry::Mask, 7},
-                         {AclEntry::Others, 4}});
-    };
-    if (!SetAcl(theirs, aclWith(7))) {
-      GTEST_SKIP() << "the temporary folder's file system keeps no ACLs: " << std::strerror(errno);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "road " << static_cast<int>(road) << ", ACL " << !c.acl.empty());
+      fs::remove(theirs);
+      WriteTextFile(theirs, "old");
+      ASSERT_EQ(chown(theirs.c_str(), 0, 0), 0);
+      ASSERT_EQ(chmod(theirs.c_str(), c.permissions), 0);
+      if (!c.acl.empty() && !SetAcl(theirs, c.acl)) {
+        GTEST_SKIP() << "the temporary folder's file system keeps no ACLs: "
+                     << std::strerror(errno);
+      }
+      EXPECT_TRUE(AsOtherUser([&] { return Put(FileSystem::Default(), theirs, "new", road); }));
+      EXPECT_EQ(ReadTextFile(theirs), "new");
+      const struct stat status = StatusOf(theirs);
+      EXPECT_EQ(status.st_gid, kOtherUser);
+      EXPECT_EQ(status.st_mode, S_IFREG | c.permissionsAfter);
+      EXPECT_EQ(AclOf(theirs), c.aclAfter);
     }
-    EXPECT_TRUE(AsOtherUser([&] { return Put(FileSystem::Default(), theirs, "new", road); }));
-    EXPECT_EQ(ReadTextFile(theirs), "new");
-    EXPECT_EQ(StatusOf(theirs).st_gid, kOtherUser);
-    EXPECT_EQ(AclOf(theirs), aclWith(4));
-    EXPECT_EQ(StatusOf(theirs).st_mode, S_IFREG | 0674);
   }
 }
 
