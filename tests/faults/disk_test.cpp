@@ -1,5 +1,6 @@
 // A conversion on a disk that fails gives its whole content or reports the failure.
 
+#include <fmt/core.h>
 #include <sys/resource.h>
 
 #include <csignal>
@@ -8,6 +9,8 @@
 #include "base/scope_exit.h"
 #include "fault_test.h"
 #include "scenes.h"
+#include "support/access_lists.h"
+#include "support/child_process.h"
 #include "support/faulty_file_system.h"
 
 namespace ZR::Testing {
@@ -15,16 +18,33 @@ namespace {
 
 class Disk : public FaultTest {
  protected:
+  // The earlier output also lets one more user read it, where the file system keeps access ACLs.
+  // False where it keeps none.
+  bool PlaceEarlierOutputWithAcl() const {
+    PlaceEarlierOutput();
+    return SetAcl(output, EncodedAcl({{AclEntry::Owner, 6},
+                                      {AclEntry::User, 4, kSecondUser},
+                                      {AclEntry::OwningGroup, 4},
+                                      {AclEntry::Mask, 4},
+                                      {AclEntry::Others, 0}}));
+  }
+
   void SweepOperations(Scene scene, size_t stride) {
     const StreamContent whole = WholeContent(scene);
     {
-      // The new output takes the earlier one's mode, and reaches the disk: these steps fail too.
+      // The new output takes the earlier one's mode and ACL, and reaches the disk: these steps
+      // fail too.
       Rebuild(scene);
-      PlaceEarlierOutput();
+      const bool keepsAcls = PlaceEarlierOutputWithAcl();
       FaultyFileSystem disk;
       EXPECT_TRUE(Convert(output, &disk));
       EXPECT_GT(disk.OperationCount(FileOperation::Mode), 0u);
       EXPECT_GT(disk.OperationCount(FileOperation::Sync), 0u);
+      if (keepsAcls) {
+        EXPECT_GT(disk.OperationCount(FileOperation::AccessList), 0u);
+      } else {
+        fmt::print("The temporary folder's file system keeps no ACLs: none is swept\n");
+      }
       ExpectNothingLeft();
     }
     for (FileFault fault :
@@ -32,7 +52,7 @@ class Disk : public FaultTest {
       SCOPED_TRACE(fault.fromThenOn ? "from then on" : fault.shortTransfer ? "by half" : "once");
       Sweep(stride, [&](size_t nth) {
         Rebuild(scene);
-        PlaceEarlierOutput();
+        PlaceEarlierOutputWithAcl();
         FaultyFileSystem disk;
         fault.nth = nth;
         disk.Inject(fault);

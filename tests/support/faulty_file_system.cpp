@@ -83,7 +83,7 @@ class FaultyFileSystem::FaultyFile final : public Store::File {
   }
 
   bool SetAccessListOs(const Store::AccessList& list) override {
-    return !Fails(FileOperation::Mode) && real_->SetAccessList(list);
+    return !Fails(FileOperation::AccessList) && real_->SetAccessList(list);
   }
 
   std::optional<Store::FileStatus> StatusOs() override { return real_->Status(); }

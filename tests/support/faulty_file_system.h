@@ -16,9 +16,10 @@ enum class FileOperation {
   Create,  // Creating a directory, opening a file with `create`, or CreateNew.
   Open,    // Opening a file without `create`, or OpenExistingForWrite.
   Read,
-  Write,  // Also SetEnd.
-  Sync,   // Flushing a file or a directory to the device.
-  Mode,   // Setting a file's permissions, its owner and group, or its access ACL.
+  Write,       // Also SetEnd.
+  Sync,        // Flushing a file or a directory to the device.
+  Mode,        // Setting a file's permissions, or its owner and group.
+  AccessList,  // Setting a file's access ACL.
   Seek,
   Size,
   Close,   // Of a file that is open for writing. It closes all the same, but reports a lost write.

@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "store/files/access_list.h"
 #include "store/files/unique_id.h"
 #include "zr/store/exception.h"
 
@@ -23,6 +24,18 @@ constexpr int kMaxLinks = 40;
 constexpr uint32_t kAccessBits = 0777;
 constexpr uint32_t kSetUserIdBit = 04000;
 constexpr uint32_t kSetGroupIdBit = 02000;
+
+// What a mode lets its group and everybody else do, in the bits of one third of it.
+constexpr uint32_t kAllRights = 07;
+constexpr uint32_t kGroupShift = 3;
+
+uint32_t GroupRights(uint32_t permissions) { return (permissions >> kGroupShift) & kAllRights; }
+uint32_t OtherRights(uint32_t permissions) { return permissions & kAllRights; }
+
+// The permissions, with the group given no more than `rights`.
+uint32_t WithGroupLimited(uint32_t permissions, uint32_t rights) {
+  return permissions & ~((kAllRights & ~rights) << kGroupShift);
+}
 
 // How much of a file a copy reads at a time.
 constexpr size_t kCopyPieceSize = 1 << 20;
@@ -148,6 +161,12 @@ FileHandle StagedFile::OpenInPlace() {
 
 bool StagedFile::KeepWhatItWas(File& file) const {
   if (was_.kind == FileKind::Missing) return true;
+  AccessList list;
+  try {
+    list = fileSystem_.ReadAccessList(named_);
+  } catch (const FileSystemError&) {
+    return false;  // Nobody could tell whom the new file may let in.
+  }
   // Giving a file away clears its set-id bits, so the permissions come after.
   if (!file.SetOwner(was_.owner, was_.group)) return false;
   const std::optional<FileStatus> now = file.Status();
@@ -157,7 +176,24 @@ bool StagedFile::KeepWhatItWas(File& file) const {
   uint32_t permissions = was_.permissions;
   if (now->owner != was_.owner) permissions &= ~kSetUserIdBit;
   if (now->group != was_.group) permissions &= ~kSetGroupIdBit;
-  return file.SetPermissions(permissions);
+  // The rights of the old group are not for whichever group the file has instead: that one gets
+  // no more than the old file gave its group and everybody else alike.
+  uint32_t groupRights = kAllRights;
+  if (now->group != was_.group) {
+    groupRights = GroupRights(was_.permissions) & OtherRights(was_.permissions);
+  }
+
+  if (!list.IsEmpty()) {
+    // The permissions come after the list, as they set its mask: to the group bits of the old mode,
+    // which are the old mask.
+    if (LimitOwningGroup(list, groupRights) && file.SetAccessList(list)) {
+      return file.SetPermissions(permissions);
+    }
+    // Without the list, the group bits, which are its mask, would give the owning group what the
+    // list gave only to the users and groups that it names.
+    groupRights &= OwningGroupRights(list).value_or(0);
+  }
+  return file.SetPermissions(WithGroupLimited(permissions, groupRights));
 }
 
 bool StagedFile::Close() {

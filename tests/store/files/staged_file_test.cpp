@@ -6,11 +6,13 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 
 #include "base/scope_exit.h"
 #include "store/files/file_errors.h"
+#include "support/access_lists.h"
 #include "support/child_process.h"
 #include "support/faulty_file_system.h"
 #include "support/temp_folder.h"
@@ -283,6 +285,90 @@ TEST_F(StagedFileTest, IsFlushedToTheDeviceBeforeTheRenameAndItsFolderAfter) {
   EXPECT_EQ(disk.FailureCount(), 1u);
   EXPECT_EQ(ReadTextFile(target), "new");
   EXPECT_THAT(folder.Names(), ElementsAre("model.zrs"));
+}
+
+// Whether the process may open the file, as the system decides.
+bool Opens(const std::string& path, int flags) {
+  const int file = open(path.c_str(), flags);
+  if (file >= 0) close(file);
+  return file >= 0;
+}
+
+TEST_F(StagedFileTest, AnAccessListIsKeptOrItsOwningGroupGetsNoMoreThanTheListGaveIt) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users whom a list names";
+  const std::string shared = OpenFolder(folder, "shared", 0755, 0) + "/model.zrs";
+  // kSecondUser may write the file, and kOtherUser, in its owning group, may not even read it.
+  const Bytes acl = EncodedAcl({{AclEntry::Owner, 6},
+                                {AclEntry::User, 6, kSecondUser},
+                                {AclEntry::OwningGroup, 0},
+                                {AclEntry::Mask, 6},
+                                {AclEntry::Others, 0}});
+  const struct {
+    bool copies;
+    mode_t permissions;
+  } cases[] = {{true, 0660}, {false, 0600}};
+  for (const Road road : kRoads) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "road " << static_cast<int>(road) << ", copies " << c.copies);
+      fs::remove(shared);
+      WriteTextFile(shared, "old");
+      ASSERT_EQ(chown(shared.c_str(), 0, kOtherUser), 0);
+      if (!SetAcl(shared, acl)) {
+        GTEST_SKIP() << "the temporary folder's file system keeps no ACLs: "
+                     << std::strerror(errno);
+      }
+      FaultyFileSystem disk;
+      if (!c.copies) disk.Inject({.operation = FileOperation::AccessList});
+      ASSERT_TRUE(Put(disk, shared, "new", road));
+      EXPECT_EQ(disk.FailureCount(), c.copies ? 0u : 1u);
+      EXPECT_EQ(ReadTextFile(shared), "new");
+      EXPECT_EQ(AclOf(shared), c.copies ? acl : Bytes{});
+      EXPECT_EQ(StatusOf(shared).st_mode, S_IFREG | c.permissions);
+      EXPECT_EQ(AsUser(kSecondUser, [&] { return Opens(shared, O_RDWR); }), c.copies);
+      EXPECT_FALSE(AsUser(kOtherUser, [&] { return Opens(shared, O_RDONLY); }));
+    }
+  }
+}
+
+TEST_F(StagedFileTest, AGroupThatCanNotBeKeptGetsNoMoreThanTheOldGroupAndEverybodyElse) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as a user who may not keep a group";
+  const std::string theirs = OpenFolder(folder, "open", 0777, 0) + "/model.zrs";
+  // An access ACL that lets kOtherUser write the file and everybody else read it.
+  const auto aclWith = [](uint16_t groupRights) {
+    return EncodedAcl({{AclEntry::Owner, 6},
+                       {AclEntry::User, 6, kOtherUser},
+                       {AclEntry::OwningGroup, groupRights},
+                       {AclEntry::Mask, 7},
+                       {AclEntry::Others, 4}});
+  };
+  // Root's group may do anything, and everybody else only write or only read.
+  const struct {
+    mode_t permissions;
+    Bytes acl;
+    mode_t permissionsAfter;
+    Bytes aclAfter;
+  } cases[] = {{0672, {}, 0622, {}}, {0, aclWith(7), 0674, aclWith(4)}};
+  for (const Road road : kRoads) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "road " << static_cast<int>(road) << ", ACL " << !c.acl.empty());
+      fs::remove(theirs);
+      WriteTextFile(theirs, "old");
+      ASSERT_EQ(chown(theirs.c_str(), 0, 0), 0);
+      ASSERT_EQ(chmod(theirs.c_str(), c.permissions), 0);
+      if (!c.acl.empty() && !SetAcl(theirs, c.acl)) {
+        GTEST_SKIP() << "the temporary folder's file system keeps no ACLs: "
+                     << std::strerror(errno);
+      }
+      EXPECT_TRUE(AsOtherUser([&] { return Put(FileSystem::Default(), theirs, "new", road); }));
+      EXPECT_EQ(ReadTextFile(theirs), "new");
+      const struct stat status = StatusOf(theirs);
+      EXPECT_EQ(status.st_gid, kOtherUser);
+      EXPECT_EQ(status.st_mode, S_IFREG | c.permissionsAfter);
+      EXPECT_EQ(AclOf(theirs), c.aclAfter);
+    }
+  }
 }
 
 }  // namespace
