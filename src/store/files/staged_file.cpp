@@ -33,12 +33,34 @@ struct Named {
   FileStatus status;
 };
 
-// The end of the chain of links that starts at `path`. Throws FileSystemError when it can't be
-// followed.
-Named FollowLinks(FileSystem& fileSystem, Path path) {
+constexpr uint32_t kStickyBit = 01000;
+constexpr uint32_t kGroupOrOthersMayWrite = 0022;
+
+// What the folder that holds `path` is: the folder itself, where a link leads to it.
+FileStatus FolderOf(FileSystem& fileSystem, const Path& path) {
+  return fileSystem.Inspect(path.ParentPath() / ".");
+}
+
+// Whether, by its folder, a name is one that `user` may trust: one that nobody else could have put
+// there, or one that belongs to `user` or to the folder's owner. In a shared folder, such as the
+// system's temporary folder, anybody may make a link or a file, and the sticky bit lets only their
+// owners take them away. The system's own rule counts a folder that only a group may write as
+// shared for files at its strictest, but not for links; here one rule serves both, and counts it.
+bool IsTrusted(const FileStatus& folder, uint32_t owner, uint32_t user) {
+  const bool shared =
+      (folder.permissions & kStickyBit) != 0 && (folder.permissions & kGroupOrOthersMayWrite) != 0;
+  return !shared || owner == user || owner == folder.owner;
+}
+
+// The end of the chain of links that starts at `path`, or nothing where a link in it is one that
+// the process must not follow. Throws FileSystemError when it can't be followed.
+std::optional<Named> FollowLinks(FileSystem& fileSystem, Path path) {
+  const uint32_t user = fileSystem.UserId();
   for (int link = 0; link <= kMaxLinks; ++link) {
     const FileStatus status = fileSystem.Inspect(path);
-    if (status.kind != FileKind::Link) return {std::move(path), status};
+    if (status.kind != FileKind::Link) return Named{std::move(path), status};
+    // A link that somebody else put there may name any file of the process's user.
+    if (!IsTrusted(FolderOf(fileSystem, path), status.owner, user)) return std::nullopt;
     path = path.ParentPath() / fileSystem.ReadLink(path);
   }
   throw FileSystemError("symlink_status", path,
@@ -81,15 +103,16 @@ bool Copy(FileSystem& fileSystem, const Path& from, File& to) {
 StagedFile::StagedFile(FileSystem& fileSystem, const Path& target) : fileSystem_(fileSystem) {
   const Path absolute = target.Absolute();
   try {
-    Named named = FollowLinks(fileSystem_, absolute);
-    named_ = std::move(named.path);
-    was_ = named.status;
+    std::optional<Named> named = FollowLinks(fileSystem_, absolute);
+    if (!named) return;
+    named_ = std::move(named->path);
+    was_ = named->status;
+    // Made now, because no allocation may fail once the new file has taken the old one's place.
+    folder_ = named_.ParentPath();
+    way_ = ChooseWay();
   } catch (const FileSystemError&) {
     return;  // What can't be looked up can't be written either; the caller reports it.
   }
-  // Made now, because no allocation may fail once the new file has taken the old one's place.
-  folder_ = named_.ParentPath();
-  way_ = ChooseWay();
 }
 
 StagedFile::~StagedFile() {
@@ -105,6 +128,11 @@ StagedFile::~StagedFile() {
 StagedFile::Way StagedFile::ChooseWay() const {
   if (was_.kind == FileKind::Missing) return Way::Replace;
   if (was_.kind == FileKind::Directory || !fileSystem_.MayWrite(named_)) return Way::Refused;
+  // Somebody else's file in a shared folder is neither written into nor replaced, whoever the
+  // process is: the new file would be theirs to change, or take their owner and mode.
+  if (!IsTrusted(FolderOf(fileSystem_, named_), was_.owner, fileSystem_.UserId())) {
+    return Way::Refused;
+  }
   return was_.kind == FileKind::Special ? Way::InPlace : Way::Replace;
 }
 

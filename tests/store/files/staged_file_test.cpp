@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "base/scope_exit.h"
@@ -252,6 +253,134 @@ TEST_F(StagedFileTest, LeavesAFileOrALinkThatHoldsItsNameAlone) {
       EXPECT_THAT(folder.Names(), UnorderedElementsAre("model.zrs", held.FilenameUtf8()));
       fs::remove(held.Native());
     }
+  }
+}
+
+// Whether `work`, run as `user`, returned true: in this process for root, in a child for anyone
+// else.
+bool As(uid_t user, const std::function<bool()>& work) {
+  return user == 0 ? work() : AsUser(user, work);
+}
+
+// What is at a path: a link's text, a file's bytes, or nothing.
+std::optional<std::string> WhatIsAt(const std::string& path) {
+  if (fs::is_symlink(path)) return "-> " + fs::read_symlink(path).string();
+  if (!fs::exists(path)) return std::nullopt;
+  return ReadTextFile(path);
+}
+
+// Whether the system refuses the target, as its callers tell the user, and a replace fails too.
+bool IsRefused(const std::string& target, Road road) {
+  StagedFile staged(FileSystem::Default(), target);
+  return ThrownText([&] { CreateOrThrow(staged, target, nullptr); }) ==
+             "Unable to open file: " + target &&
+         !Put(FileSystem::Default(), target, "new", road);
+}
+
+// Somebody else (the planter) has put something at the name that the caller's output is to have, in
+// a folder that anybody may write, as the system's temporary folder, but whose sticky bit lets only
+// the owners of a name take it away.
+class SharedFolderTest : public StagedFileTest {
+ protected:
+  static constexpr uid_t kCaller = kOtherUser;
+  static constexpr uid_t kPlanter = kSecondUser;
+
+  void SetUp() override {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
+    home = OpenFolder(folder, "home", 0700, kCaller);
+    mine = home + "/.bashrc";
+    shared = OpenFolder(folder, "shared", 01777, 0);
+  }
+
+  // A file of the caller's, in a folder that only the caller may enter.
+  void PlaceMine() const {
+    WriteTextFile(mine, "old");
+    ASSERT_EQ(chown(mine.c_str(), kCaller, kCaller), 0);
+    ASSERT_EQ(chmod(mine.c_str(), 0600), 0);
+  }
+
+  std::string home;
+  std::string mine;
+  std::string shared;
+};
+
+TEST_F(SharedFolderTest, ALinkIsFollowedOnlyIfItIsTheCallersOrTheFolderOwners) {
+  const std::string rootOnly = folder / "root-only";
+  WriteTextFile(rootOnly, "old");
+  ASSERT_EQ(chmod(rootOnly.c_str(), 0600), 0);
+  // Sticky, and only its group may write it; and a folder that only its owner writes.
+  const std::string groupShared = OpenFolder(folder, "group", 01775, 0);
+  ASSERT_EQ(chown(groupShared.c_str(), 0, kPlanter), 0);
+  const std::string theirs = OpenFolder(folder, "theirs", 0755, kPlanter);
+
+  const struct {
+    const std::string& linkFolder;
+    uid_t linkOwner;
+    uid_t caller;
+    std::string named;
+    bool followed;
+  } cases[] = {
+      {shared, kPlanter, kCaller, mine, false},
+      {shared, kPlanter, kCaller, home + "/missing", false},
+      {shared, kPlanter, 0, rootOnly, false},
+      {groupShared, kPlanter, kCaller, mine, false},
+      {shared, kCaller, kCaller, mine, true},
+      {shared, 0, kCaller, mine, true},  // the folder's owner's
+      {theirs, kPlanter, kCaller, mine, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.linkFolder << ": of " << c.linkOwner << " to " << c.named
+                                    << " for " << c.caller);
+    const std::string link = c.linkFolder + "/model.zrs";
+    ASSERT_TRUE(As(c.linkOwner, [&] { return symlink(c.named.c_str(), link.c_str()) == 0; }));
+    for (const Road road : kRoads) {
+      PlaceMine();
+      const std::optional<std::string> before = WhatIsAt(c.named);
+      EXPECT_TRUE(As(c.caller, [&] {
+        return c.followed ? Put(FileSystem::Default(), link, "new", road) : IsRefused(link, road);
+      }));
+      EXPECT_EQ(WhatIsAt(c.named), c.followed ? std::optional<std::string>("new") : before);
+      EXPECT_EQ(WhatIsAt(link), "-> " + c.named);
+      EXPECT_THAT(folder.Names(fs::path(c.linkFolder).filename().string()),
+                  ElementsAre("model.zrs"));
+      EXPECT_THAT(folder.Names("home"), ElementsAre(".bashrc"));
+    }
+    fs::remove(link);
+  }
+}
+
+TEST_F(SharedFolderTest, AFileOfSomebodyElseIsNeitherWrittenNorReplaced) {
+  const std::string theirs = shared + "/model.zrs";
+  const struct {
+    bool fifo;
+    uid_t caller;
+  } cases[] = {{false, kCaller}, {false, 0}, {true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.fifo ? "a FIFO" : "a file") << " for " << c.caller);
+    ASSERT_TRUE(AsUser(kPlanter, [&] {
+      umask(0);
+      if (c.fifo) return mkfifo(theirs.c_str(), 0666) == 0;
+      WriteTextFile(theirs, "theirs");
+      return chmod(theirs.c_str(), 0666) == 0;
+    }));
+    const int reader = c.fifo ? open(theirs.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const ScopeExit closeReader([reader] { close(reader); });
+    const struct stat before = StatusOf(theirs);
+    for (const Road road : kRoads) {
+      EXPECT_TRUE(As(c.caller, [&] { return IsRefused(theirs, road); }));
+    }
+    const struct stat after = StatusOf(theirs);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, kPlanter);
+    if (c.fifo) {
+      char received = 0;
+      EXPECT_LE(read(reader, &received, 1), 0) << "something was written into it";
+    } else {
+      EXPECT_EQ(ReadTextFile(theirs), "theirs");
+    }
+    EXPECT_THAT(folder.Names("shared"), ElementsAre("model.zrs"));
+    fs::remove(theirs);
   }
 }
 
