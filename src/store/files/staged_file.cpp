@@ -77,17 +77,29 @@ bool IsHeld(FileSystem& fileSystem, const Path& path) {
   }
 }
 
-bool IsRefusal(std::error_code error) {
-  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+// Of a rename over a file that may still be written in place: a sticky folder lets only the owners
+// of a file replace it, though others may write it, and a file that is mounted at its name can't
+// be replaced by another.
+bool KeepsItsPlace(std::error_code error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+         error == std::errc::device_or_resource_busy;
 }
 
-// Appends all of `from` to `to`.
-bool Copy(FileSystem& fileSystem, const Path& from, File& to) {
+// Of a file that is open at position 0.
+bool Empty(File& file) {
+  const int64_t size = file.Size();
+  return size == 0 || (size > 0 && file.SetEnd());
+}
+
+// Appends all of `from` to `to`, which it empties first where `empty` says so: only once nothing
+// else can fail before the writing.
+bool Copy(FileSystem& fileSystem, const Path& from, File& to, bool empty) {
   const FileHandle file = fileSystem.NewFile(from);
   if (file->OpenForRead(/*create=*/false) != FileState::OpenForRead) return false;
   const int64_t size = file->Size();
   if (size < 0) return false;
   std::vector<uint8_t> piece(std::min(static_cast<size_t>(size), kCopyPieceSize));
+  if (empty && !Empty(to)) return false;
   for (auto left = static_cast<size_t>(size); left > 0;) {
     const size_t count = std::min(left, piece.size());
     if (file->Read(piece.data(), count) != count || to.Write(piece.data(), count) != count) {
@@ -137,6 +149,12 @@ StagedFile::Way StagedFile::ChooseWay() const {
 }
 
 File* StagedFile::Create() {
+  File* const file = Open();
+  if (file != nullptr && way_ == Way::InPlace && !Empty(*file)) file_.reset();
+  return file_.get();
+}
+
+File* StagedFile::Open() {
   if (way_ == Way::Replace) {
     file_ = CreateBeside();
     // A folder that lets others make no file in it may still let them write one that is there.
@@ -167,10 +185,12 @@ FileHandle StagedFile::CreateBeside() {
 
 FileHandle StagedFile::OpenInPlace() {
   FileHandle file = fileSystem_.NewFile(named_);
-  // Without `create`, which a sticky folder may refuse for a file that is there but not ours.
-  if (file->OpenForWrite(/*create=*/false, /*truncate=*/true) != FileState::OpenForWrite) {
-    return nullptr;
-  }
+  // Not by creating it, which a sticky folder may refuse for a file that is there but not ours, nor
+  // through a link that was put at the name since it was looked at.
+  if (file->OpenExistingForWrite() != FileState::OpenForWrite) return nullptr;
+  // Nor is it another file that was put there meanwhile.
+  const std::optional<FileStatus> now = file->Status();
+  if (!now || now->device != was_.device || now->inode != was_.inode) return nullptr;
   return file;
 }
 
@@ -214,8 +234,9 @@ bool StagedFile::CommitFrom(const Path& written) {
       case Move::Failed: return false;
     }
   }
-  File* const file = Create();
-  return file != nullptr && Copy(fileSystem_, written, *file) && Close() && Commit();
+  File* const file = Open();
+  return file != nullptr && Copy(fileSystem_, written, *file, way_ == Way::InPlace) && Close() &&
+         Commit();
 }
 
 StagedFile::Move StagedFile::MoveOver(const Path& from) {
@@ -227,8 +248,7 @@ StagedFile::Move StagedFile::MoveOver(const Path& from) {
     return Move::Done;
   }
   if (error == std::errc::cross_device_link) return Move::OtherVolume;
-  // A sticky folder lets only the owners of a file replace it, though others may write it.
-  return IsRefusal(error) && was_.kind == FileKind::Regular ? Move::Refused : Move::Failed;
+  return KeepsItsPlace(error) && was_.kind == FileKind::Regular ? Move::Refused : Move::Failed;
 }
 
 // The file was made by this process, in a folder of its own, so it only needs what the target had.
@@ -244,8 +264,8 @@ StagedFile::Move StagedFile::Adopt(const Path& written) {
 
 bool StagedFile::CopyInPlace(const Path& from) {
   way_ = Way::InPlace;
-  File* const file = Create();
-  return file != nullptr && Copy(fileSystem_, from, *file) && Close();
+  File* const file = Open();
+  return file != nullptr && Copy(fileSystem_, from, *file, /*empty=*/true) && Close();
 }
 
 }  // namespace ZR::Store
