@@ -170,6 +170,34 @@ TEST_F(Driver, TheOutputKeepsWhatItIs) {
   EXPECT_THAT(folder.Names("theirs"), ElementsAre("model.zrs"));
 }
 
+TEST_F(Driver, NeitherTheStreamNorThePageFollowsALinkThatSomebodyElsePutInASharedFolder) {
+  namespace fs = std::filesystem;
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
+  for (const std::string& path : {folder.Root(), templates.Root()}) {
+    fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+  }
+  const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  const std::string mine = folder / "mine";
+  WriteTextFile(mine, "old");
+  ASSERT_EQ(chown(mine.c_str(), kOtherUser, kOtherUser), 0);
+  // Anybody may write the folder, as the system's temporary folder.
+  const std::string shared = folder / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  ASSERT_TRUE(AsUser(kSecondUser, [&] {
+    return symlink(mine.c_str(), (shared + "/model.zrs").c_str()) == 0 &&
+           symlink(mine.c_str(), (shared + "/page.html").c_str()) == 0;
+  }));
+
+  EXPECT_TRUE(AsOtherUser([&] {
+    const bool stream = Use((shared + "/model.zrs").c_str(), "ZRS") == 0;
+    const bool page = Use((shared + "/page.html").c_str(), "HTML", 0, pageTemplate.c_str()) == 0;
+    return stream && page;
+  }));
+  EXPECT_TRUE(ReadTextFile(mine) == "old") << "a link was followed";
+  EXPECT_THAT(folder.Names("shared"), ElementsAre("model.zrs", "page.html"));
+}
+
 TEST_F(Driver, AThreadThatChangesTheCurrentDirectoryMeanwhileMovesNoOutput) {
   const TempFolder elsewhere;
   const auto before = std::filesystem::current_path();

@@ -46,12 +46,34 @@ struct Named {
   FileStatus status;
 };
 
-// The end of the chain of links that starts at `path`. Throws FileSystemError when it can't be
-// followed.
-Named FollowLinks(FileSystem& fileSystem, Path path) {
+constexpr uint32_t kStickyBit = 01000;
+constexpr uint32_t kGroupOrOthersMayWrite = 0022;
+
+// What the folder that holds `path` is: the folder itself, where a link leads to it.
+FileStatus FolderOf(FileSystem& fileSystem, const Path& path) {
+  return fileSystem.Inspect(path.ParentPath() / ".");
+}
+
+// Whether, by its folder, a name is one that `user` may trust: one that nobody else could have put
+// there, or one that belongs to `user` or to the folder's owner. In a shared folder, such as the
+// system's temporary folder, anybody may make a link or a file, and the sticky bit lets only their
+// owners take them away. The system's own rule counts a folder that only a group may write as
+// shared for files at its strictest, but not for links; here one rule serves both, and counts it.
+bool IsTrusted(const FileStatus& folder, uint32_t owner, uint32_t user) {
+  const bool shared =
+      (folder.permissions & kStickyBit) != 0 && (folder.permissions & kGroupOrOthersMayWrite) != 0;
+  return !shared || owner == user || owner == folder.owner;
+}
+
+// The end of the chain of links that starts at `path`, or nothing where a link in it is one that
+// the process must not follow. Throws FileSystemError when it can't be followed.
+std::optional<Named> FollowLinks(FileSystem& fileSystem, Path path) {
+  const uint32_t user = fileSystem.UserId();
   for (int link = 0; link <= kMaxLinks; ++link) {
     const FileStatus status = fileSystem.Inspect(path);
-    if (status.kind != FileKind::Link) return {std::move(path), status};
+    if (status.kind != FileKind::Link) return Named{std::move(path), status};
+    // A link that somebody else put there may name any file of the process's user.
+    if (!IsTrusted(FolderOf(fileSystem, path), status.owner, user)) return std::nullopt;
     path = path.ParentPath() / fileSystem.ReadLink(path);
   }
   throw FileSystemError("symlink_status", path,
@@ -68,17 +90,29 @@ bool IsHeld(FileSystem& fileSystem, const Path& path) {
   }
 }
 
-bool IsRefusal(std::error_code error) {
-  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+// Of a rename over a file that may still be written in place: a sticky folder lets only the owners
+// of a file replace it, though others may write it, and a file that is mounted at its name can't
+// be replaced by another.
+bool KeepsItsPlace(std::error_code error) {
+  return error == std::errc::permission_denied || error == std::errc::operation_not_permitted ||
+         error == std::errc::device_or_resource_busy;
 }
 
-// Appends all of `from` to `to`.
-bool Copy(FileSystem& fileSystem, const Path& from, File& to) {
+// Of a file that is open at position 0.
+bool Empty(File& file) {
+  const int64_t size = file.Size();
+  return size == 0 || (size > 0 && file.SetEnd());
+}
+
+// Appends all of `from` to `to`, which it empties first where `empty` says so: only once nothing
+// else can fail before the writing.
+bool Copy(FileSystem& fileSystem, const Path& from, File& to, bool empty) {
   const FileHandle file = fileSystem.NewFile(from);
   if (file->OpenForRead(/*create=*/false) != FileState::OpenForRead) return false;
   const int64_t size = file->Size();
   if (size < 0) return false;
   std::vector<uint8_t> piece(std::min(static_cast<size_t>(size), kCopyPieceSize));
+  if (empty && !Empty(to)) return false;
   for (auto left = static_cast<size_t>(size); left > 0;) {
     const size_t count = std::min(left, piece.size());
     if (file->Read(piece.data(), count) != count || to.Write(piece.data(), count) != count) {
@@ -94,15 +128,16 @@ bool Copy(FileSystem& fileSystem, const Path& from, File& to) {
 StagedFile::StagedFile(FileSystem& fileSystem, const Path& target) : fileSystem_(fileSystem) {
   const Path absolute = target.Absolute();
   try {
-    Named named = FollowLinks(fileSystem_, absolute);
-    named_ = std::move(named.path);
-    was_ = named.status;
+    std::optional<Named> named = FollowLinks(fileSystem_, absolute);
+    if (!named) return;
+    named_ = std::move(named->path);
+    was_ = named->status;
+    // Made now, because no allocation may fail once the new file has taken the old one's place.
+    folder_ = named_.ParentPath();
+    way_ = ChooseWay();
   } catch (const FileSystemError&) {
     return;  // What can't be looked up can't be written either; the caller reports it.
   }
-  // Made now, because no allocation may fail once the new file has taken the old one's place.
-  folder_ = named_.ParentPath();
-  way_ = ChooseWay();
 }
 
 StagedFile::~StagedFile() {
@@ -118,10 +153,21 @@ StagedFile::~StagedFile() {
 StagedFile::Way StagedFile::ChooseWay() const {
   if (was_.kind == FileKind::Missing) return Way::Replace;
   if (was_.kind == FileKind::Directory || !fileSystem_.MayWrite(named_)) return Way::Refused;
+  // Somebody else's file in a shared folder is neither written into nor replaced, whoever the
+  // process is: the new file would be theirs to change, or take their owner and mode.
+  if (!IsTrusted(FolderOf(fileSystem_, named_), was_.owner, fileSystem_.UserId())) {
+    return Way::Refused;
+  }
   return was_.kind == FileKind::Special ? Way::InPlace : Way::Replace;
 }
 
 File* StagedFile::Create() {
+  File* const file = Open();
+  if (file != nullptr && way_ == Way::InPlace && !Empty(*file)) file_.reset();
+  return file_.get();
+}
+
+File* StagedFile::Open() {
   if (way_ == Way::Replace) {
     file_ = CreateBeside();
     // A folder that lets others make no file in it may still let them write one that is there.
@@ -152,10 +198,12 @@ FileHandle StagedFile::CreateBeside() {
 
 FileHandle StagedFile::OpenInPlace() {
   FileHandle file = fileSystem_.NewFile(named_);
-  // Without `create`, which a sticky folder may refuse for a file that is there but not ours.
-  if (file->OpenForWrite(/*create=*/false, /*truncate=*/true) != FileState::OpenForWrite) {
-    return nullptr;
-  }
+  // Not by creating it, which a sticky folder may refuse for a file that is there but not ours, nor
+  // through a link that was put at the name since it was looked at.
+  if (file->OpenExistingForWrite() != FileState::OpenForWrite) return nullptr;
+  // Nor is it another file that was put there meanwhile.
+  const std::optional<FileStatus> now = file->Status();
+  if (!now || now->device != was_.device || now->inode != was_.inode) return nullptr;
   return file;
 }
 
@@ -222,8 +270,9 @@ bool StagedFile::CommitFrom(const Path& written) {
       case Move::Failed: return false;
     }
   }
-  File* const file = Create();
-  return file != nullptr && Copy(fileSystem_, written, *file) && Close() && Commit();
+  File* const file = Open();
+  return file != nullptr && Copy(fileSystem_, written, *file, way_ == Way::InPlace) && Close() &&
+         Commit();
 }
 
 StagedFile::Move StagedFile::MoveOver(const Path& from) {
@@ -235,8 +284,7 @@ StagedFile::Move StagedFile::MoveOver(const Path& from) {
     return Move::Done;
   }
   if (error == std::errc::cross_device_link) return Move::OtherVolume;
-  // A sticky folder lets only the owners of a file replace it, though others may write it.
-  return IsRefusal(error) && was_.kind == FileKind::Regular ? Move::Refused : Move::Failed;
+  return KeepsItsPlace(error) && was_.kind == FileKind::Regular ? Move::Refused : Move::Failed;
 }
 
 // The file was made by this process, in a folder of its own, so it only needs what the target had.
@@ -252,8 +300,8 @@ StagedFile::Move StagedFile::Adopt(const Path& written) {
 
 bool StagedFile::CopyInPlace(const Path& from) {
   way_ = Way::InPlace;
-  File* const file = Create();
-  return file != nullptr && Copy(fileSystem_, from, *file) && Close();
+  File* const file = Open();
+  return file != nullptr && Copy(fileSystem_, from, *file, /*empty=*/true) && Close();
 }
 
 }  // namespace ZR::Store

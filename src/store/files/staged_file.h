@@ -16,9 +16,17 @@ namespace ZR::Store {
 // there gets the permissions that any new file gets.
 //
 // A device, a FIFO or a socket is written in place, as is a file whose folder refuses this process
-// the new name or the rename but lets it write the file. A target that the process may not write,
-// or that is a directory, is refused, and stays as it was. A staged file that was not committed is
-// removed with this object.
+// the new name or the rename but lets it write the file, and a file that is mounted at its name.
+// Such a file is opened without following a link, only if it is still the one that was looked at,
+// and emptied only once what it is to get is ready. A target that the process may not write, or
+// that is a directory, is refused, and stays as it was.
+//
+// In a shared folder, whose sticky bit lets others make names in it but take away only their own,
+// a link is followed and a file is written or replaced only where it belongs to the process's user
+// or to the folder's owner, whoever the process is. Otherwise the target is refused, and neither
+// the link nor what it names changes.
+//
+// A staged file that was not committed is removed with this object.
 class StagedFile {
  public:
   // Finds out what the target is, by its absolute path: another thread may change the current
@@ -48,6 +56,8 @@ class StagedFile {
   enum class Move { Done, Refused, OtherVolume, Failed };
 
   Way ChooseWay() const;
+  // As Create, but a file written in place keeps its bytes.
+  File* Open();
   FileHandle CreateBeside();
   FileHandle OpenInPlace();
   bool KeepWhatItWas(File& file) const;

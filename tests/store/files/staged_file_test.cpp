@@ -2,13 +2,20 @@
 
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "base/scope_exit.h"
 #include "store/files/file_errors.h"
@@ -253,6 +260,254 @@ TEST_F(StagedFileTest, LeavesAFileOrALinkThatHoldsItsNameAlone) {
       }
       EXPECT_THAT(folder.Names(), UnorderedElementsAre("model.zrs", held.FilenameUtf8()));
       fs::remove(held.Native());
+    }
+  }
+}
+
+// Whether `work`, run as `user`, returned true: in this process for root, in a child for anyone
+// else.
+bool As(uid_t user, const std::function<bool()>& work) {
+  return user == 0 ? work() : AsUser(user, work);
+}
+
+// What is at a path: a link's text, a file's bytes, or nothing.
+std::optional<std::string> WhatIsAt(const std::string& path) {
+  if (fs::is_symlink(path)) return "-> " + fs::read_symlink(path).string();
+  if (!fs::exists(path)) return std::nullopt;
+  return ReadTextFile(path);
+}
+
+// Whether the system refuses the target, as its callers tell the user, and a replace fails too.
+bool IsRefused(const std::string& target, Road road) {
+  StagedFile staged(FileSystem::Default(), target);
+  return ThrownText([&] { CreateOrThrow(staged, target, nullptr); }) ==
+             "Unable to open file: " + target &&
+         !Put(FileSystem::Default(), target, "new", road);
+}
+
+// Somebody else (the planter) has put something at the name that the caller's output is to have, in
+// a folder that anybody may write, as the system's temporary folder, but whose sticky bit lets only
+// the owners of a name take it away.
+class SharedFolderTest : public StagedFileTest {
+ protected:
+  static constexpr uid_t kCaller = kOtherUser;
+  static constexpr uid_t kPlanter = kSecondUser;
+
+  void SetUp() override {
+    if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
+    home = OpenFolder(folder, "home", 0700, kCaller);
+    mine = home + "/.bashrc";
+    shared = OpenFolder(folder, "shared", 01777, 0);
+  }
+
+  // A file of the caller's, in a folder that only the caller may enter.
+  void PlaceMine() const {
+    WriteTextFile(mine, "old");
+    ASSERT_EQ(chown(mine.c_str(), kCaller, kCaller), 0);
+    ASSERT_EQ(chmod(mine.c_str(), 0600), 0);
+  }
+
+  std::string home;
+  std::string mine;
+  std::string shared;
+};
+
+TEST_F(SharedFolderTest, ALinkIsFollowedOnlyIfItIsTheCallersOrTheFolderOwners) {
+  const std::string rootOnly = folder / "root-only";
+  WriteTextFile(rootOnly, "old");
+  ASSERT_EQ(chmod(rootOnly.c_str(), 0600), 0);
+  // Sticky, and only its group may write it; and a folder that only its owner writes.
+  const std::string groupShared = OpenFolder(folder, "group", 01775, 0);
+  ASSERT_EQ(chown(groupShared.c_str(), 0, kPlanter), 0);
+  const std::string theirs = OpenFolder(folder, "theirs", 0755, kPlanter);
+
+  const struct {
+    const std::string& linkFolder;
+    uid_t linkOwner;
+    uid_t caller;
+    std::string named;
+    bool followed;
+  } cases[] = {
+      {shared, kPlanter, kCaller, mine, false},
+      {shared, kPlanter, kCaller, home + "/missing", false},
+      {shared, kPlanter, 0, rootOnly, false},
+      {groupShared, kPlanter, kCaller, mine, false},
+      {shared, kCaller, kCaller, mine, true},
+      {shared, 0, kCaller, mine, true},  // the folder's owner's
+      {theirs, kPlanter, kCaller, mine, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.linkFolder << ": of " << c.linkOwner << " to " << c.named
+                                    << " for " << c.caller);
+    const std::string link = c.linkFolder + "/model.zrs";
+    ASSERT_TRUE(As(c.linkOwner, [&] { return symlink(c.named.c_str(), link.c_str()) == 0; }));
+    for (const Road road : kRoads) {
+      PlaceMine();
+      const std::optional<std::string> before = WhatIsAt(c.named);
+      EXPECT_TRUE(As(c.caller, [&] {
+        return c.followed ? Put(FileSystem::Default(), link, "new", road) : IsRefused(link, road);
+      }));
+      EXPECT_EQ(WhatIsAt(c.named), c.followed ? std::optional<std::string>("new") : before);
+      EXPECT_EQ(WhatIsAt(link), "-> " + c.named);
+      EXPECT_THAT(folder.Names(fs::path(c.linkFolder).filename().string()),
+                  ElementsAre("model.zrs"));
+      EXPECT_THAT(folder.Names("home"), ElementsAre(".bashrc"));
+    }
+    fs::remove(link);
+  }
+}
+
+TEST_F(SharedFolderTest, AFileOfSomebodyElseIsNeitherWrittenNorReplaced) {
+  const std::string theirs = shared + "/model.zrs";
+  const struct {
+    bool fifo;
+    uid_t caller;
+  } cases[] = {{false, kCaller}, {false, 0}, {true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.fifo ? "a FIFO" : "a file") << " for " << c.caller);
+    ASSERT_TRUE(AsUser(kPlanter, [&] {
+      umask(0);
+      if (c.fifo) return mkfifo(theirs.c_str(), 0666) == 0;
+      WriteTextFile(theirs, "theirs");
+      return chmod(theirs.c_str(), 0666) == 0;
+    }));
+    const int reader = c.fifo ? open(theirs.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    const ScopeExit closeReader([reader] { close(reader); });
+    const struct stat before = StatusOf(theirs);
+    for (const Road road : kRoads) {
+      EXPECT_TRUE(As(c.caller, [&] { return IsRefused(theirs, road); }));
+    }
+    const struct stat after = StatusOf(theirs);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_uid, kPlanter);
+    if (c.fifo) {
+      char received = 0;
+      EXPECT_LE(read(reader, &received, 1), 0) << "something was written into it";
+    } else {
+      EXPECT_EQ(ReadTextFile(theirs), "theirs");
+    }
+    EXPECT_THAT(folder.Names("shared"), ElementsAre("model.zrs"));
+    fs::remove(theirs);
+  }
+}
+
+// The planter owns the shared folder, so the caller may write the planter's file in place, and the
+// planter may move any name there. In a loop, the planter swaps the output's name between its own
+// file and a link, which somebody else has put there, to the caller's file.
+TEST_F(SharedFolderTest, ANameSwappedBetweenAFileAndALinkLeavesWhatTheLinkNamesAlone) {
+  constexpr int kConversions = 300;
+  PlaceMine();
+  const std::string theirs = OpenFolder(folder, "theirs", 01777, kPlanter);
+  const std::string output = theirs + "/model.zrs";
+  const std::string link = theirs + "/link";
+  ASSERT_EQ(symlink(mine.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(AsUser(kPlanter, [&] {
+    WriteTextFile(output, "theirs");
+    return chmod(output.c_str(), 0666) == 0;
+  }));
+
+  pid_t planter = StartChild([&] {
+    if (setgroups(0, nullptr) != 0 || setgid(kPlanter) != 0 || setuid(kPlanter) != 0) return false;
+    // Until it is stopped, or for a minute at most.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < end) {
+      for (int swap = 0; swap < 1000; ++swap) {
+        if (renameat2(AT_FDCWD, link.c_str(), AT_FDCWD, output.c_str(), RENAME_EXCHANGE) != 0) {
+          return false;
+        }
+      }
+    }
+    return true;
+  });
+  const auto stop = [&planter] {
+    kill(planter, SIGKILL);
+    return WaitFor(std::exchange(planter, 0));
+  };
+  const ScopeExit stopAnyway([&] {
+    if (planter != 0) stop();
+  });
+  // Some conversions see the planter's file, and get past the looks.
+  EXPECT_TRUE(AsUser(kCaller, [&] {
+    int written = 0;
+    for (int conversion = 0; conversion < kConversions; ++conversion) {
+      written += Put(FileSystem::Default(), output, "new", kRoads[conversion % 2]);
+    }
+    return written > 0;
+  }));
+  EXPECT_TRUE(WIFSIGNALED(stop())) << "the planter stopped swapping";
+  EXPECT_EQ(ReadTextFile(mine), "old");
+  EXPECT_EQ(StatusOf(mine).st_mode, S_IFREG | 0600);
+  EXPECT_THAT(folder.Names("theirs"), ElementsAre("link", "model.zrs"));
+  EXPECT_THAT(folder.Names("home"), ElementsAre(".bashrc"));
+}
+
+// As one that is mounted at its name.
+constexpr FileFault kReplaceIsBusy = {.operation = FileOperation::Rename,
+                                      .replaceError = std::errc::device_or_resource_busy};
+
+TEST_F(StagedFileTest, ABusyFileIsWrittenInPlaceAndKeepsItsBytesUntilTheCopyIsReady) {
+  // Until the copy is ready to be written, the file keeps what it holds. A step either of the file
+  // in place, or of the one that is copied into it.
+  constexpr bool kOfTheCopy = true;
+  const struct {
+    std::optional<FileOperation> failing;
+    bool ofTheCopy = false;
+  } cases[] = {
+      {std::nullopt},                     // it is written
+      {FileOperation::Open},              // of the file, in place
+      {FileOperation::Size, kOfTheCopy},  // of the copy, before its buffer is made
+      {FileOperation::Size},              // of the file, before it is emptied
+      {FileOperation::Write},             // the emptying
+  };
+  FaultyFileSystem disk;
+  for (const Road road : kRoads) {
+    for (const auto& [failing, ofTheCopy] : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << static_cast<int>(road) << " " << (failing ? static_cast<int>(*failing) : -1)
+                   << " " << ofTheCopy);
+      WriteTextFile(target, "old");
+      ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+      const ino_t file = StatusOf(target).st_ino;
+      disk.Reset();
+      disk.Inject(kReplaceIsBusy);
+      if (failing && !ofTheCopy) disk.Inject({.operation = failing, .fileName = "model.zrs"});
+      // The file to copy is the first that is made.
+      disk.onNewFile = [&, copy = ofTheCopy](const Path& path) mutable {
+        if (!std::exchange(copy, false)) return;
+        disk.Inject({.operation = failing, .fileName = path.FilenameUtf8()});
+      };
+      EXPECT_EQ(Put(disk, target, "new", road), !failing);
+      EXPECT_EQ(ReadTextFile(target), failing ? "old" : "new");
+      EXPECT_EQ(StatusOf(target).st_ino, file);
+      EXPECT_EQ(StatusOf(target).st_mode, S_IFREG | 0640);
+      EXPECT_THAT(folder.Names(), ElementsAre("model.zrs"));
+    }
+  }
+}
+
+TEST_F(StagedFileTest, AFileWrittenInPlaceIsTheOneThatWasLookedAt) {
+  const std::string other = folder / "other";
+  const std::string swapped = folder / "swapped";
+  FaultyFileSystem disk;
+  for (const Road road : kRoads) {
+    // What takes the name between the look and the writing in place: a link to another file, or
+    // another name of it.
+    for (const bool hardLink : {false, true}) {
+      SCOPED_TRACE(testing::Message() << static_cast<int>(road) << " " << hardLink);
+      WriteTextFile(target, "old");
+      WriteTextFile(other, "other");
+      hardLink ? fs::create_hard_link(other, swapped) : fs::create_symlink(other, swapped);
+      disk.Reset();
+      disk.Inject(kReplaceIsBusy);
+      disk.onNewFile = [&, done = false](const Path& path) mutable {
+        if (path.ToUtf8() != target || std::exchange(done, true)) return;
+        fs::rename(swapped, target);
+      };
+      EXPECT_FALSE(Put(disk, target, "new", road));
+      EXPECT_EQ(ReadTextFile(other), "other");
+      EXPECT_THAT(folder.Names(), UnorderedElementsAre("model.zrs", "other"));
+      fs::remove(target);
     }
   }
 }
