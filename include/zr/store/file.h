@@ -99,7 +99,7 @@ class File {
   // What it may not give stays as it is, and is no failure.
   bool SetOwner(uint32_t owner, uint32_t group);
   // Of a file that is open for writing: its access ACL, in place of the one it has. False where
-  // its volume keeps none.
+  // its volume keeps none. An empty list takes away the one it has, if any.
   bool SetAccessList(const AccessList& list);
   // What the open file is, whatever has its name now. Nothing when the answer can't be had.
   std::optional<FileStatus> Status();

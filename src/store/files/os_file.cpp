@@ -146,6 +146,11 @@ bool OsFile::SetOwnerOs(uint32_t owner, uint32_t group) {
 }
 
 bool OsFile::SetAccessListOs(const AccessList& list) {
+  if (list.IsEmpty()) {
+    // A file without a list, as any file on a volume that keeps none, has nothing to take away.
+    return Uninterrupted([&] { return fremovexattr(descriptor_, kAccessListAttribute); }) == 0 ||
+           errno == ENODATA || errno == ENOTSUP;
+  }
   return Uninterrupted([&] {
            return fsetxattr(descriptor_, kAccessListAttribute, list.encoded.data(),
                             list.encoded.size(), 0);

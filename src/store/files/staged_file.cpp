@@ -231,7 +231,10 @@ bool StagedFile::KeepWhatItWas(File& file) const {
     groupRights = GroupRights(was_.permissions) & OtherRights(was_.permissions);
   }
 
-  if (!list.IsEmpty()) {
+  if (list.IsEmpty()) {
+    // The new file may have been given a list by its folder, which the old one did not have.
+    if (!file.SetAccessList(list)) return false;
+  } else {
     // The permissions come after the list, as they set its mask: to the group bits of the old mode,
     // which are the old mask.
     if (LimitOwningGroup(list, groupRights) && file.SetAccessList(list)) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -623,6 +624,34 @@ TEST_F(StagedFileTest, AGroupThatCanNotBeKeptGetsNoMoreThanTheOldGroupAndEverybo
       EXPECT_EQ(status.st_mode, S_IFREG | c.permissionsAfter);
       EXPECT_EQ(AclOf(theirs), c.aclAfter);
     }
+  }
+}
+
+TEST_F(StagedFileTest, AFileWithoutAnAccessListGetsNoneFromItsFolder) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the user whom a list names";
+  const std::string folderPath = OpenFolder(folder, "shared", 0755, 0);
+  const std::string target = folderPath + "/model.zrs";
+  // What the folder gives the files made in it from now on: kSecondUser may write them.
+  const Bytes inherited = EncodedAcl({{AclEntry::Owner, 7},
+                                      {AclEntry::User, 6, kSecondUser},
+                                      {AclEntry::OwningGroup, 5},
+                                      {AclEntry::Mask, 7},
+                                      {AclEntry::Others, 0}});
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(static_cast<int>(road));
+    fs::remove(target);
+    WriteTextFile(target, "old");
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    if (setxattr(folderPath.c_str(), "system.posix_acl_default", inherited.data(), inherited.size(),
+                 0) != 0) {
+      GTEST_SKIP() << "the temporary folder's file system keeps no ACLs: " << std::strerror(errno);
+    }
+    ASSERT_TRUE(Put(FileSystem::Default(), target, "new", road));
+    EXPECT_EQ(ReadTextFile(target), "new");
+    EXPECT_EQ(AclOf(target), Bytes{});
+    EXPECT_EQ(StatusOf(target).st_mode, S_IFREG | 0640);
+    EXPECT_FALSE(AsUser(kSecondUser, [&] { return Opens(target, O_RDONLY); }));
+    ASSERT_EQ(removexattr(folderPath.c_str(), "system.posix_acl_default"), 0);
   }
 }
 
