@@ -2,7 +2,9 @@
 
 #include <fmt/core.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -66,6 +68,50 @@ class Disk : public FaultTest {
 TEST_F(Disk, Showcase) { SweepOperations(Sample::BuildShowcase, 1); }
 TEST_F(Disk, Pictures) { SweepOperations(BuildPictures, 3); }
 TEST_F(Disk, LargeMeshes) { SweepOperations(BuildLargeMeshes, 11); }
+
+ino_t InodeOf(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+// An output that can't be renamed over, as a file mounted at its name, is written in place. A
+// failure there may leave the new bytes in part, but nothing else: neither other bytes nor anything
+// beside the output.
+TEST_F(Disk, OutputWrittenInPlace) {
+  const FileFault busy = {.operation = FileOperation::Rename,
+                          .fileName = "model.zrs",
+                          .fromThenOn = true,
+                          .replaceError = std::errc::device_or_resource_busy};
+  Rebuild(Sample::BuildCube);
+  ASSERT_TRUE(Convert(output));
+  const Bytes whole = ReadFile(output);
+  ExpectNothingLeft();
+  const auto isPartOf = [](const Bytes& part, const Bytes& bytes) {
+    return part.size() <= bytes.size() && std::equal(part.begin(), part.end(), bytes.begin());
+  };
+  Sweep(1, [&](size_t nth) {
+    Rebuild(Sample::BuildCube);
+    PlaceEarlierOutput();
+    const Bytes earlier = ReadFile(output);
+    const ino_t earlierFile = InodeOf(output);
+    FaultyFileSystem disk;
+    disk.Inject(busy);
+    disk.Inject({.nth = nth});
+    const bool succeeded = Convert(output, &disk);
+    const bool struck = disk.OperationCount() >= nth;
+    EXPECT_TRUE(succeeded || struck) << "it failed without a fault";
+    EXPECT_EQ(InodeOf(output), earlierFile) << "the output was replaced, not written in place";
+    const Bytes written = ReadFile(output);
+    if (succeeded) {
+      EXPECT_EQ(written, whole);
+    } else {
+      EXPECT_TRUE(written == earlier || isPartOf(written, whole)) << "other bytes in the output";
+    }
+    ExpectNothingLeft();
+    if (!struck) return Outcome::NotReached;
+    return succeeded ? Outcome::Survived : Outcome::Failed;
+  });
+}
 
 // Has the system refuse what goes beyond `size` bytes in any file.
 auto LimitFileSize(rlim_t size) {
