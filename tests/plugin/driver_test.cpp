@@ -312,10 +312,19 @@ TEST_F(Driver, ATemporaryFolderWithTooLongAPathStaysAndIsReported) {
   const std::string deep = std::string(250, 'd') + "/%s";
   std::filesystem::create_directories(folder / deep);
   UseArgs args{};
+  const std::time_t start = std::time(nullptr);
   EXPECT_EQ(Use((folder / deep + "/model.zrs").c_str(), "ZRS", 1, &args), 0u);
+  const std::time_t end = std::time(nullptr);
   EXPECT_EQ(args.idRecords, nullptr);
+  const std::string kept = folder.Names(deep).at(0);
   EXPECT_EQ(errors, "Failed to clean temporary folder, path too long (path length > 260): '" +
-                        folder / deep + '/' + folder.Names(deep).at(0) + "'.\n");
+                        folder / deep + '/' + kept + "'.\n");
+  // Where nothing has it, the folder takes the usual name: the time and the process id.
+  bool usual = false;
+  for (std::time_t second = start; second <= end; ++second) {
+    usual = usual || kept == fmt::format("{}{}", second, getpid());
+  }
+  EXPECT_TRUE(usual) << kept;
 }
 
 TEST_F(Driver, NoOtherUserCanOpenTheStreamWhileItIsMade) {

@@ -15,11 +15,12 @@ namespace ZR::Store {
 // may give them, less a set-id bit whose owner or group it could not give; a file that was not
 // there gets the permissions that any new file gets.
 //
-// A device, a FIFO or a socket is written in place, as is a file whose folder refuses this process
-// the new name or the rename but lets it write the file, and a file that is mounted at its name.
-// Such a file is opened without following a link, only if it is still the one that was looked at,
-// and emptied only once what it is to get is ready. A target that the process may not write, or
-// that is a directory, is refused, and stays as it was.
+// A device or a FIFO is written in place, as is a file whose folder refuses this process the new
+// name or the rename but lets it write the file, and a file that is mounted at its name; a socket,
+// which can't be opened, is not written at all. Such a file is opened without following a link,
+// and only if it is still the one that was looked at. Create empties it at once; a commit that
+// copies into it empties it only once the copy is ready to begin. A target that the process may not
+// write, or that is a directory, is refused, and stays as it was.
 //
 // In a shared folder, whose sticky bit lets others make names in it but take away only their own,
 // a link is followed and a file is written or replaced only where it belongs to the process's user
