@@ -33,7 +33,7 @@ Bytes EncodedAcl(std::initializer_list<AclEntry> entries) {
 Bytes AclOf(const std::string& path) {
   Bytes acl(1024);
   const ssize_t size = lgetxattr(path.c_str(), kAclAttribute, acl.data(), acl.size());
-  if (size < 0 && errno != ENODATA) {
+  if (size < 0 && errno != ENODATA && errno != ENOTSUP) {
     throw std::system_error(errno, std::generic_category(), "lgetxattr " + path);
   }
   acl.resize(size < 0 ? 0 : static_cast<size_t>(size));

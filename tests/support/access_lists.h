@@ -32,7 +32,7 @@ struct AclEntry {
 Bytes EncodedAcl(std::initializer_list<AclEntry> entries);
 
 // The access ACL of the file at `path` itself, past the project's own file layer. Empty when it
-// has none.
+// has none, or when its file system keeps none.
 Bytes AclOf(const std::string& path);
 // False, with errno set, where its file system keeps none.
 bool SetAcl(const std::string& path, const Bytes& acl);

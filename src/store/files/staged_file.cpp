@@ -19,9 +19,10 @@ constexpr int kNameAttempts = 100;
 // As many as the system itself follows before it gives up on a chain of links.
 constexpr int kMaxLinks = 40;
 
-// The bits of the old mode that the staged file is made with: its set-id and sticky bits wait until
-// it has its owner.
-constexpr uint32_t kAccessBits = 0777;
+// The bits of the old mode that the staged file is made with: its owner's. Until the file has the
+// old one's owner, group and ACL, its group is whichever the process or the folder gives it, which
+// may not open it yet, nor may anybody else; and its set-id bits wait for its owner.
+constexpr uint32_t kOwnerBits = 0700;
 constexpr uint32_t kSetUserIdBit = 04000;
 constexpr uint32_t kSetGroupIdBit = 02000;
 
@@ -181,7 +182,7 @@ File* StagedFile::Open() {
 
 FileHandle StagedFile::CreateBeside() {
   const uint32_t permissions =
-      was_.kind == FileKind::Missing ? kNewFilePermissions : was_.permissions & kAccessBits;
+      was_.kind == FileKind::Missing ? kNewFilePermissions : was_.permissions & kOwnerBits;
   Path path;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
     path = folder_ / (RandomIdText() + ".writing");

@@ -11,16 +11,19 @@ namespace ZR::Store {
 // stays a link. That file takes the new one's place only once the new one is whole: the new one is
 // written under a new name in the same folder, flushed to the device, and renamed over it as the
 // last step. Until then the old file holds what it held, and nobody finds part of the new one
-// there. The new file has the old one's permissions, and its owner and group as far as the process
-// may give them, less a set-id bit whose owner or group it could not give; a file that was not
+// there. The new file has the old one's permissions and access ACL, and its owner and group as far
+// as the process may give them, less a set-id bit whose owner or group it could not give. Where it
+// can't set the ACL, the owning group gets no more than the ACL gave it; where it can't keep the
+// group, the new one gets no more than the old file gave both its group and everybody else. Until
+// the new file has all of this, nobody but the process's user may open it. A file that was not
 // there gets the permissions that any new file gets.
 //
-// A device or a FIFO is written in place, as is a file whose folder refuses this process the new
-// name or the rename but lets it write the file, and a file that is mounted at its name; a socket,
-// which can't be opened, is not written at all. Such a file is opened without following a link,
-// and only if it is still the one that was looked at. Create empties it at once; a commit that
-// copies into it empties it only once the copy is ready to begin. A target that the process may not
-// write, or that is a directory, is refused, and stays as it was.
+// A device or a FIFO is written in place (a socket can't be opened), as is a file whose folder
+// refuses this process the new name or the rename but lets it write the file, and a file that is
+// mounted at its name. Such a file is opened without following a link, and only if it is still the
+// one that was looked at. Create empties it at once; a commit that copies a whole file into it
+// empties it only once the copy is ready to be written. A target that the process may not write,
+// or that is a directory, is refused, and stays as it was.
 //
 // In a shared folder, whose sticky bit lets others make names in it but take away only their own,
 // a link is followed and a file is written or replaced only where it belongs to the process's user

@@ -49,6 +49,25 @@ TEST_F(FileTest, CreatesAndTruncatesOnlyWhenAsked) {
   EXPECT_EQ(ReadTextFile(path), "");
 }
 
+TEST_F(FileTest, OpensAnExistingFileForWritingOnlyWhereItIsNoLink) {
+  const FileHandle file = NewFile();
+  EXPECT_EQ(file->OpenExistingForWrite(), FileState::Failed);
+  EXPECT_THAT(folder.Names(), testing::IsEmpty());
+
+  const std::string named = folder / "named";
+  WriteTextFile(named, "abc");
+  std::filesystem::create_symlink(named, path);
+  EXPECT_EQ(file->OpenExistingForWrite(), FileState::Failed);
+  EXPECT_EQ(file->Write("X", 1), 0u);
+
+  std::filesystem::remove(path);
+  std::filesystem::rename(named, path);
+  EXPECT_EQ(file->OpenExistingForWrite(), FileState::OpenForWrite);
+  EXPECT_EQ(file->Write("X", 1), 1u);
+  EXPECT_TRUE(file->Close());
+  EXPECT_EQ(ReadTextFile(path), "Xbc");
+}
+
 TEST_F(FileTest, SeeksReadsAndCuts) {
   WriteTextFile(path, "abcdef");
   const FileHandle file = NewFile();

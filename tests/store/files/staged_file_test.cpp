@@ -550,6 +550,31 @@ bool Opens(const std::string& path, int flags) {
   return file >= 0;
 }
 
+// Until it has the old file's owner, group and mode, the new file has the group that the process
+// or its folder gives it, which the old file need not have let in.
+TEST_F(StagedFileTest, LetsNobodyElseInUntilItHasWhatTheOldFileGave) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as a user of another group";
+  // The folder gives the files made in it kOtherUser's group, which the old file does not let in.
+  const std::string team = OpenFolder(folder, "team", 02755, 0);
+  ASSERT_EQ(chown(team.c_str(), 0, kOtherUser), 0);
+  ASSERT_EQ(chmod(team.c_str(), 02755), 0);
+  const std::string old = team + "/model.zrs";
+  WriteTextFile(old, "old");
+  ASSERT_EQ(chown(old.c_str(), 0, 0), 0);
+  ASSERT_EQ(chmod(old.c_str(), 0640), 0);
+
+  FaultyFileSystem disk;
+  // So the new file stays as it was made.
+  disk.Inject({.operation = FileOperation::Mode});
+  StagedFile staged(disk, old);
+  EXPECT_EQ(staged.Create(), nullptr);
+  const std::vector<std::string> names = folder.Names("team");
+  ASSERT_EQ(names.size(), 2u);
+  const std::string made = team + '/' + (names[0] == "model.zrs" ? names[1] : names[0]);
+  EXPECT_FALSE(AsOtherUser([&] { return Opens(made, O_RDONLY); }))
+      << "it let the folder's group in";
+}
+
 TEST_F(StagedFileTest, AnAccessListIsKeptOrItsOwningGroupGetsNoMoreThanTheListGaveIt) {
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users whom a list names";
   const std::string shared = OpenFolder(folder, "shared", 0755, 0) + "/model.zrs";
