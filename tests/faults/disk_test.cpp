@@ -24,11 +24,11 @@ class Disk : public FaultTest {
   // False where it keeps none.
   bool PlaceEarlierOutputWithAcl() const {
     PlaceEarlierOutput();
-    return SetAcl(output, EncodedAcl({{AclEntry::Owner, 6},
-                                      {AclEntry::User, 4, kSecondUser},
-                                      {AclEntry::OwningGroup, 4},
-                                      {AclEntry::Mask, 4},
-                                      {AclEntry::Others, 0}}));
+    return SetAcl(output, EncodedAcl({{AccessTag::Owner, 6},
+                                      {AccessTag::User, 4, kSecondUser},
+                                      {AccessTag::OwningGroup, 4},
+                                      {AccessTag::Mask, 4},
+                                      {AccessTag::Others, 0}}));
   }
 
   void SweepOperations(Scene scene, size_t stride) {

@@ -22,11 +22,7 @@ void AppendTo(Bytes& bytes, T value) {
 Bytes EncodedAcl(std::initializer_list<AclEntry> entries) {
   Bytes bytes;
   AppendTo(bytes, kAclVersion);
-  for (const AclEntry& entry : entries) {
-    AppendTo(bytes, uint16_t{entry.tag});
-    AppendTo(bytes, entry.rights);
-    AppendTo(bytes, entry.id);
-  }
+  for (const AclEntry& entry : entries) AppendTo(bytes, entry);
   return bytes;
 }
 

@@ -1,33 +1,17 @@
 #pragma once
 
-#include <cstdint>
 #include <initializer_list>
 #include <string>
 
 #include "base/bytes.h"
+#include "store/files/access_list.h"
 
 namespace ZR::Testing {
 
-// An access ACL as the system encodes it, written out by hand from its entries: whom each one
-// names (a tag and, for a named user or group, an id) and what it lets them do (read 4, write 2,
-// execute 1).
-struct AclEntry {
-  enum Tag : uint16_t {
-    Owner = 0x01,
-    User = 0x02,
-    OwningGroup = 0x04,
-    Group = 0x08,
-    Mask = 0x10,
-    Others = 0x20,
-  };
-
-  // The id that the system gives an entry that names nobody.
-  static constexpr uint32_t kNobody = 0xFFFFFFFF;
-
-  Tag tag;
-  uint16_t rights;
-  uint32_t id = kNobody;
-};
+// An access ACL as the system encodes it, from its entries in the store's own layout: the system
+// checks every list that a test sets, so it is the judge of that layout.
+using Store::AccessTag;
+using AclEntry = Store::AccessListEntry;
 
 Bytes EncodedAcl(std::initializer_list<AclEntry> entries);
 

@@ -28,9 +28,12 @@ struct AccessListHeader {
 static_assert(sizeof(AccessListHeader) == 4);
 
 struct AccessListEntry {
+  // The id that the system gives an entry that names nobody.
+  static constexpr uint32_t kNobody = 0xFFFFFFFF;
+
   AccessTag tag{};
-  uint16_t rights = 0;  // read 4, write 2, execute 1: the bits of each third of a mode
-  uint32_t id = 0;      // of the named user or group; meaningless for the other tags
+  uint16_t rights = 0;    // read 4, write 2, execute 1: the bits of each third of a mode
+  uint32_t id = kNobody;  // of the named user or group
 };
 static_assert(sizeof(AccessListEntry) == 8 && offsetof(AccessListEntry, rights) == 2 &&
               offsetof(AccessListEntry, id) == 4);

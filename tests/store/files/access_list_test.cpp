@@ -14,12 +14,12 @@ using Testing::AclEntry;
 using Testing::EncodedAcl;
 
 AccessList WithOwningGroup(uint16_t rights) {
-  return {EncodedAcl({{AclEntry::Owner, 6},
-                      {AclEntry::User, 6, 1000},
-                      {AclEntry::OwningGroup, rights},
-                      {AclEntry::Group, 7, 1000},
-                      {AclEntry::Mask, 6},
-                      {AclEntry::Others, 0}})};
+  return {EncodedAcl({{AccessTag::Owner, 6},
+                      {AccessTag::User, 6, 1000},
+                      {AccessTag::OwningGroup, rights},
+                      {AccessTag::Group, 7, 1000},
+                      {AccessTag::Mask, 6},
+                      {AccessTag::Others, 0}})};
 }
 
 // Lists that are not in the system's encoding.
@@ -28,7 +28,7 @@ std::vector<AccessList> Unreadable() {
   otherVersion.encoded[0] = 1;
   AccessList cut = WithOwningGroup(6);
   cut.encoded.pop_back();
-  return {{}, otherVersion, cut, {EncodedAcl({{AclEntry::Owner, 6}, {AclEntry::Others, 0}})}};
+  return {{}, otherVersion, cut, {EncodedAcl({{AccessTag::Owner, 6}, {AccessTag::Others, 0}})}};
 }
 
 TEST(AccessListTest, TheOwningGroupGetsWhatItsEntryGivesWithinTheMask) {
@@ -36,7 +36,7 @@ TEST(AccessListTest, TheOwningGroupGetsWhatItsEntryGivesWithinTheMask) {
   EXPECT_EQ(OwningGroupRights(WithOwningGroup(2)), 2u);
   // Without a named user or group there need be no mask.
   EXPECT_EQ(OwningGroupRights({EncodedAcl(
-                {{AclEntry::Owner, 6}, {AclEntry::OwningGroup, 5}, {AclEntry::Others, 0}})}),
+                {{AccessTag::Owner, 6}, {AccessTag::OwningGroup, 5}, {AccessTag::Others, 0}})}),
             5u);
   for (const AccessList& list : Unreadable()) {
     EXPECT_EQ(OwningGroupRights(list), std::nullopt);

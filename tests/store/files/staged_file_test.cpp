@@ -579,11 +579,11 @@ TEST_F(StagedFileTest, AnAccessListIsKeptOrItsOwningGroupGetsNoMoreThanTheListGa
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users whom a list names";
   const std::string shared = OpenFolder(folder, "shared", 0755, 0) + "/model.zrs";
   // kSecondUser may write the file, and kOtherUser, in its owning group, may not even read it.
-  const Bytes acl = EncodedAcl({{AclEntry::Owner, 6},
-                                {AclEntry::User, 6, kSecondUser},
-                                {AclEntry::OwningGroup, 0},
-                                {AclEntry::Mask, 6},
-                                {AclEntry::Others, 0}});
+  const Bytes acl = EncodedAcl({{AccessTag::Owner, 6},
+                                {AccessTag::User, 6, kSecondUser},
+                                {AccessTag::OwningGroup, 0},
+                                {AccessTag::Mask, 6},
+                                {AccessTag::Others, 0}});
   const struct {
     bool copies;
     mode_t permissions;
@@ -617,11 +617,11 @@ TEST_F(StagedFileTest, AGroupThatCanNotBeKeptGetsNoMoreThanTheOldGroupAndEverybo
   const std::string theirs = OpenFolder(folder, "open", 0777, 0) + "/model.zrs";
   // An access ACL that lets kOtherUser write the file and everybody else read it.
   const auto aclWith = [](uint16_t groupRights) {
-    return EncodedAcl({{AclEntry::Owner, 6},
-                       {AclEntry::User, 6, kOtherUser},
-                       {AclEntry::OwningGroup, groupRights},
-                       {AclEntry::Mask, 7},
-                       {AclEntry::Others, 4}});
+    return EncodedAcl({{AccessTag::Owner, 6},
+                       {AccessTag::User, 6, kOtherUser},
+                       {AccessTag::OwningGroup, groupRights},
+                       {AccessTag::Mask, 7},
+                       {AccessTag::Others, 4}});
   };
   // Root's group may do anything, and everybody else only write or only read.
   const struct {
@@ -657,11 +657,11 @@ TEST_F(StagedFileTest, AFileWithoutAnAccessListGetsNoneFromItsFolder) {
   const std::string folderPath = OpenFolder(folder, "shared", 0755, 0);
   const std::string target = folderPath + "/model.zrs";
   // What the folder gives the files made in it from now on: kSecondUser may write them.
-  const Bytes inherited = EncodedAcl({{AclEntry::Owner, 7},
-                                      {AclEntry::User, 6, kSecondUser},
-                                      {AclEntry::OwningGroup, 5},
-                                      {AclEntry::Mask, 7},
-                                      {AclEntry::Others, 0}});
+  const Bytes inherited = EncodedAcl({{AccessTag::Owner, 7},
+                                      {AccessTag::User, 6, kSecondUser},
+                                      {AccessTag::OwningGroup, 5},
+                                      {AccessTag::Mask, 7},
+                                      {AccessTag::Others, 0}});
   for (const Road road : kRoads) {
     SCOPED_TRACE(static_cast<int>(road));
     fs::remove(target);
