@@ -10,8 +10,6 @@
 namespace ZR::Store {
 namespace {
 
-constexpr uint32_t kAllRights = 07;
-
 // The entries of the list, or nothing when it is not in the system's encoding.
 std::optional<std::vector<AccessListEntry>> EntriesOf(const AccessList& list) {
   ByteReader in(list.encoded);

@@ -11,6 +11,9 @@ namespace ZR::Store {
 // The system's encoding of an access ACL: an AccessListHeader, then an AccessListEntry for each
 // class of users that it names, ordered by tag and then by id.
 
+// Everything that one third of a mode, or an entry, can let a class of users do.
+inline constexpr uint32_t kAllRights = 07;
+
 enum class AccessTag : uint16_t {
   Owner = 0x01,        // the file's owner
   User = 0x02,         // a user named by id

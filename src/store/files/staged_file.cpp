@@ -27,7 +27,6 @@ constexpr uint32_t kSetUserIdBit = 04000;
 constexpr uint32_t kSetGroupIdBit = 02000;
 
 // What a mode lets its group and everybody else do, in the bits of one third of it.
-constexpr uint32_t kAllRights = 07;
 constexpr uint32_t kGroupShift = 3;
 
 uint32_t GroupRights(uint32_t permissions) { return (permissions >> kGroupShift) & kAllRights; }
@@ -47,6 +46,7 @@ struct Named {
   FileStatus status;
 };
 
+// The bits of a folder's mode that make it one where others may make names.
 constexpr uint32_t kStickyBit = 01000;
 constexpr uint32_t kGroupOrOthersMayWrite = 0022;
 
