@@ -13,6 +13,9 @@ set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
 set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+# Programs find the libraries relative to themselves, so that a copy of bin/ and lib/ runs where
+# the build folder can't be reached, as the tests do for a user other than root.
+set(CMAKE_BUILD_RPATH_USE_ORIGIN ON)
 
 find_program(ZR_CCACHE ccache)
 if(ZR_CCACHE)
