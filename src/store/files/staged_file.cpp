@@ -208,7 +208,7 @@ FileHandle StagedFile::OpenInPlace() {
   return file;
 }
 
-bool StagedFile::KeepWhatItWas(File& file) const {
+bool StagedFile::KeepWhatItWas(File& file) {
   if (was_.kind == FileKind::Missing) return true;
   AccessList list;
   try {
@@ -239,20 +239,26 @@ bool StagedFile::KeepWhatItWas(File& file) const {
     // The permissions come after the list, as they set its mask: to the group bits of the old mode,
     // which are the old mask.
     if (LimitOwningGroup(list, groupRights) && file.SetAccessList(list)) {
-      return file.SetPermissions(permissions);
+      given_ = permissions;
+      return file.SetPermissions(given_);
     }
     // Without the list, the group bits, which are its mask, would give the owning group what the
     // list gave only to the users and groups that it names.
     groupRights &= OwningGroupRights(list).value_or(0);
   }
-  return file.SetPermissions(WithGroupLimited(permissions, groupRights));
+  given_ = WithGroupLimited(permissions, groupRights);
+  return file.SetPermissions(given_);
 }
 
 bool StagedFile::Close() {
   if (file_ == nullptr) return false;
+  // Writing takes the set-id bits from a file unless the process has the right to keep them, as
+  // root has, so the new file gets them back once it is written.
+  const bool kept = way_ != Way::Replace || (given_ & (kSetUserIdBit | kSetGroupIdBit)) == 0 ||
+                    file_->SetPermissions(given_);
   // A device or a FIFO holds nothing that could be synced.
   const bool synced = was_.kind == FileKind::Special || file_->Flush();
-  return file_->Close() && synced;
+  return file_->Close() && synced && kept;
 }
 
 bool StagedFile::Commit() {

@@ -64,7 +64,7 @@ class StagedFile {
   File* Open();
   FileHandle CreateBeside();
   FileHandle OpenInPlace();
-  bool KeepWhatItWas(File& file) const;
+  bool KeepWhatItWas(File& file);
   Move MoveOver(const Path& from);
   Move Adopt(const Path& written);
   bool CopyInPlace(const Path& from);
@@ -78,6 +78,7 @@ class StagedFile {
   Way way_ = Way::Refused;
   // Where the staged file is, while one is there.
   Path path_;
+  uint32_t given_ = 0;  // the permissions that KeepWhatItWas gave it
   FileHandle file_;
 };
 

@@ -73,21 +73,24 @@ class StagedFileTest : public testing::Test {
 TEST_F(StagedFileTest, KeepsThePermissionsOwnerAndGroupOfTheFileThatItReplaces) {
   const struct {
     mode_t permissions;
-    uid_t owner = 0;
+    std::optional<uid_t> owner;  // and group; the process's own if none
   } cases[] = {{0600}, {0664}, {02750, kOtherUser}};
   for (const Road road : kRoads) {
     for (const auto& c : cases) {
       SCOPED_TRACE(c.permissions);
       WriteTextFile(target, "old");
-      if (c.owner != 0 && !CanActAsOtherUser()) continue;
-      ASSERT_EQ(chown(target.c_str(), c.owner, c.owner), 0);
+      // Only root may give a file away; any other user keeps it.
+      const bool given = c.owner && CanActAsOtherUser();
+      const uid_t owner = given ? *c.owner : geteuid();
+      const gid_t group = given ? *c.owner : getegid();
+      ASSERT_EQ(chown(target.c_str(), owner, group), 0);
       ASSERT_EQ(chmod(target.c_str(), c.permissions), 0);
       ASSERT_TRUE(Put(FileSystem::Default(), target, "new", road));
       EXPECT_EQ(ReadTextFile(target), "new");
       const struct stat status = StatusOf(target);
       EXPECT_EQ(status.st_mode, S_IFREG | c.permissions);
-      EXPECT_EQ(status.st_uid, c.owner);
-      EXPECT_EQ(status.st_gid, c.owner);
+      EXPECT_EQ(status.st_uid, owner);
+      EXPECT_EQ(status.st_gid, group);
     }
     // A new file is made as any other.
     fs::remove(target);
