@@ -15,6 +15,8 @@ Model Cache::CreateModel(std::string_view nameOrPath, bool readOnly) {
   return Impl().CreateModel(nameOrPath, readOnly);
 }
 
+Model Cache::CreateNewModel(std::string_view path) { return Impl().CreateNewModel(path); }
+
 void Cache::CloseModel(Model& model) {
   Impl();  // for its check of the handle
   model = Model();

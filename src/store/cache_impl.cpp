@@ -51,17 +51,28 @@ Model CacheImpl::CreateModel(std::string_view nameOrPath, bool readOnly) {
   if (const auto key = FindModel(nameOrPath)) return OpenRegisteredModel(*key, readOnly);
 
   const Path given = Path::FromUtf8(nameOrPath);
-  const Path absolute = given.Absolute();
-  // Of a path that ends in a separator, the parent is the directory itself.
-  if (!fileSystem_.Exists(absolute.ParentPath())) {
-    throw Exception("Creating model requires parent path exist: " + absolute.ParentPath().ToUtf8());
-  }
-  const Path path = WithoutTrailingSeparator(absolute);
+  const Path path = ModelPathFor(given);
   if (!given.IsAbsolute()) {
     if (const auto key = FindModel(path.ToUtf8())) return OpenRegisteredModel(*key, readOnly);
   }
   if (readOnly) throw Exception("Creating model attempted with read only: " + given.ToUtf8());
   return OpenCacheModel(fileSystem_.Normalize(path), {.create = true});
+}
+
+Model CacheImpl::CreateNewModel(std::string_view path) {
+  const std::lock_guard lock(mutex_);
+  return OpenCacheModel(fileSystem_.Normalize(ModelPathFor(Path::FromUtf8(path))),
+                        {.create = true});
+}
+
+// `given` made absolute, for a model that is found or made there. Its parent must exist.
+Path CacheImpl::ModelPathFor(const Path& given) const {
+  const Path absolute = given.Absolute();
+  // Of a path that ends in a separator, the parent is the directory itself.
+  if (!fileSystem_.Exists(absolute.ParentPath())) {
+    throw Exception("Creating model requires parent path exist: " + absolute.ParentPath().ToUtf8());
+  }
+  return WithoutTrailingSeparator(absolute);
 }
 
 Model CacheImpl::GetModel(uint32_t id) {

@@ -33,6 +33,7 @@ class CacheImpl : public std::enable_shared_from_this<CacheImpl> {
 
   // See `Cache`.
   Model CreateModel(std::string_view nameOrPath, bool readOnly);
+  Model CreateNewModel(std::string_view path);
   uint32_t FindModelId(std::string_view name, const Path& directory) const;
   void SetWorkspaceDirectory(std::string_view path);
 
@@ -64,6 +65,7 @@ class CacheImpl : public std::enable_shared_from_this<CacheImpl> {
  private:
   CacheImpl(MessageSink* sink, FileSystem& fileSystem);
 
+  Path ModelPathFor(const Path& given) const;
   Model OpenRegisteredModel(const std::string& key, bool readOnly);
   Model OpenCacheModel(const Path& path, OpenOptions options);
   void CheckReadableDirectory(const Path& directory) const;

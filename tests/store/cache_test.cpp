@@ -1,9 +1,12 @@
 #include <filesystem>
 
 #include "base/scope_exit.h"
+#include "store/bundle/bundle_writer.h"
 #include "store/cache_impl.h"
 #include "store/files/open_files.h"
+#include "store/payload/model_files.h"
 #include "support/model_fixture.h"
+#include "support/packed.h"
 #include "support/thrown_text.h"
 
 namespace ZR::Store {
@@ -144,6 +147,38 @@ TEST_F(CacheTest, SaysWhyAModelCanNotBeHad) {
   EXPECT_EQ(failure("file", false), "Could not create: " + folder / "file");
   WriteFile(folder / "bad.zrz", Bytes{86, 0, 0, 0, 3, 0, 0, 0, 9, 9, 9, 9});
   EXPECT_EQ(failure("bad", true), "Unable to open model (.zrz bundle): " + folder / "bad.zrz");
+}
+
+TEST_F(CacheTest, ANewModelTakesNoBundleThatLiesBesideItsDirectory) {
+  // As somebody else could put them beside a directory that is yet to be made: an indexed bundle of
+  // no files, and a stream bundle of a model that holds a second matrix.
+  const Bytes indexed = Packed(int{'V'}, 3, int{'T'});
+  WriteFile(folder / "indexed.zrz", indexed);
+  model.InsertMatrix({2});
+  Close();
+  CreateBundle(folder / "unpacked.zrz", ListModelFiles(true, true), directory, BundleLayout::Stream,
+               disk, nullptr);
+  const TempFolder workspace;
+
+  // Where the name is looked up, the bundle is taken for the model.
+  Cache looking = Cache::Create(nullptr, &disk);
+  looking.SetWorkspaceDirectory(workspace.Root());
+  EXPECT_EQ(ThrownText([&] { looking.CreateModel(folder / "indexed"); }),
+            "Opening a .zrz bundle requires read only: " + folder / "indexed.zrz");
+  EXPECT_EQ(looking.CreateModel(folder / "unpacked").Impl().Tables().matrices.size(), 2);
+
+  cache.SetWorkspaceDirectory(workspace.Root());
+  for (const char* name : {"indexed", "unpacked"}) {
+    SCOPED_TRACE(name);
+    const std::string fresh = folder / name;
+    std::filesystem::create_directory(fresh);
+    model = cache.CreateNewModel(fresh);
+    EXPECT_EQ(model.GetDirectory(), fresh);
+    EXPECT_FALSE(model.Impl().IsReadOnly());
+    EXPECT_EQ(Tables().matrices.size(), 1);
+    EXPECT_THAT(sink.Messages(), Contains("Created model directory: " + fresh));
+  }
+  EXPECT_EQ(ReadFile(folder / "indexed.zrz"), indexed);
 }
 
 TEST_F(CacheTest, ABoundingTreeThatIsNoFileIsPassedOver) {

@@ -40,6 +40,12 @@ class Cache {
   // "Outdated includes found: ".
   Model CreateModel(std::string_view nameOrPath, bool readOnly = false);
 
+  // Creates a model at the path, which is the directory that the caller has just made for it, or
+  // else is made now. Unlike CreateModel it looks nothing up by the name, so no model and no bundle
+  // that somebody else put at the name, or beside it, can be taken for the new one. Throws as
+  // CreateModel does for a model that it creates.
+  Model CreateNewModel(std::string_view path);
+
   // Empties the handle. The model closes if that was the last of the callers' handles.
   void CloseModel(Model& model);
 
