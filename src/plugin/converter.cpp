@@ -101,7 +101,9 @@ ConversionResult Converter::WriteStore(const std::string& temporaryFolder,
                                        std::vector<IdRecord>* idRecords) {
   Store::Cache cache = Store::Cache::Create(&sink_, options.fileSystem);
   if (!options.workspace.empty()) cache.SetWorkspaceDirectory(options.workspace);
-  Store::Model model = cache.CreateModel(temporaryFolder);
+  // The folder is new, and its name one that others can foresee: nothing that they put beside it
+  // may be taken for its model.
+  Store::Model model = cache.CreateNewModel(temporaryFolder);
   model.IncludeModel(model);  // a stream shows a model only where something includes it
 
   // An occurrence's node and, as a rule, one item under it.

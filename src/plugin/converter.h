@@ -35,9 +35,9 @@ class Converter {
 
   const ModelStats& CountEntities() { return stats_ = RunInfoPass(modelFile_); }
 
-  // Builds the model in `temporaryFolder`, which is left for the caller to remove, and writes its
-  // stream to `outputFile` unless that is empty. Both are UTF-8. `idRecords` may be null. Standard
-  // exceptions become a failed result.
+  // Builds a new model in `temporaryFolder`, a folder that the caller has just made for it (or that
+  // is made now) and removes afterwards, and writes its stream to `outputFile` unless that is
+  // empty. Both are UTF-8. `idRecords` may be null. Standard exceptions become a failed result.
   ConversionResult ConvertToStore(const std::string& temporaryFolder, std::string_view outputFile,
                                   const ConversionOptions& options,
                                   std::vector<IdRecord>* idRecords);

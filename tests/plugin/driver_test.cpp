@@ -12,7 +12,10 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "base/scope_exit.h"
 #include "plugin/driver.h"
@@ -20,6 +23,7 @@
 #include "standin/standin.h"
 #include "support/child_process.h"
 #include "support/faulty_file_system.h"
+#include "support/packed.h"
 #include "support/plugin/conversion_test.h"
 
 namespace ZR::Testing {
@@ -390,6 +394,67 @@ TEST_F(Driver, AConversionPassesByAnotherUsersFoldersAtTheNamesThatItCouldTake) 
   EXPECT_EQ(Converted(ReadFile(output)).PlacedUnder("cube").triangles.size(), 12u);
   EXPECT_EQ(folder.Names().size(), planted.size() + 1);
   for (const std::string& path : planted) EXPECT_TRUE(fs::is_empty(path)) << path;
+}
+
+// The names that a conversion by the process `processId` takes first in `folder`, from a second
+// ago until well after the conversion has begun.
+std::vector<std::string> UsualNamesIn(const std::string& folder, std::string_view processId) {
+  std::vector<std::string> names;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t second = now - 1; second <= now + 30; ++second) {
+    names.push_back(fmt::format("{}/{}{}", folder, second, processId));
+  }
+  return names;
+}
+
+// A bundle beside each of the names, as hard links of the one at `bundle`.
+bool PlantBundlesBeside(const std::vector<std::string>& names, const std::string& bundle) {
+  return std::ranges::all_of(names, [&](const std::string& name) {
+    return link(bundle.c_str(), (name + ".zrz").c_str()) == 0;
+  });
+}
+
+TEST_F(Driver, ABundleBesideTheUsualNameIsNotTakenForTheConversionsModel) {
+  namespace fs = std::filesystem;
+  // An indexed bundle of no files: its version record and its end.
+  const Bytes bundle = Packed(int{'V'}, 3, int{'T'});
+  const std::string original = folder / "bundle";
+  WriteFile(original, bundle);
+  ASSERT_TRUE(PlantBundlesBeside(UsualNamesIn(folder.Root(), std::to_string(getpid())), original));
+  EXPECT_EQ(Use(output.c_str(), "ZRS"), 1u);
+  EXPECT_EQ(Converted(ReadFile(output)).PlacedUnder("cube").triangles.size(), 12u);
+  EXPECT_EQ(ReadFile(original), bundle);
+  EXPECT_EQ(folder.Names().size(), fs::hard_link_count(original) + 1);
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
+
+  // Another user's, in a folder where anybody may make names, for root and for a user.
+  fs::permissions(folder.Root(), fs::perms::others_exec, fs::perm_options::add);
+  const std::string shared = folder / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const std::string theirs = shared + "/bundle";
+  WriteFile(theirs, bundle);
+  ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+  const auto plantFor = [&](std::string_view processId) {
+    const std::vector<std::string> names = UsualNamesIn(shared, processId);
+    EXPECT_TRUE(AsOtherUser([&] { return PlantBundlesBeside(names, theirs); }));
+  };
+
+  plantFor(std::to_string(getpid()));
+  EXPECT_EQ(Use((shared + "/root.zrs").c_str(), "ZRS"), 1u);
+  const bool converted = AsSecondUserPausing(
+      [&](const Pause& pause) {
+        return pause(std::to_string(getpid())) &&
+               RunConversion({plugin.hostModule, std::malloc, std::free},
+                             {modelFile, (shared + "/user.zrs").c_str(), "ZRS"}, {}, logger);
+      },
+      [&](const std::string& processId) { plantFor(processId); });
+  EXPECT_TRUE(converted);
+  for (const char* name : {"/root.zrs", "/user.zrs"}) {
+    EXPECT_EQ(Converted(ReadFile(shared + name)).PlacedUnder("cube").triangles.size(), 12u) << name;
+  }
+  EXPECT_EQ(ReadFile(theirs), bundle);
+  EXPECT_EQ(folder.Names("shared").size(), fs::hard_link_count(theirs) + 2);
 }
 
 TEST_F(Driver, ATemporaryFolderUnderAnotherNameKeepsToThePathLimit) {
