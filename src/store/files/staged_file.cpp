@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/files/access_list.h"
+#include "store/files/shared_folders.h"
 #include "store/files/unique_id.h"
 #include "zr/store/exception.h"
 
@@ -46,24 +47,9 @@ struct Named {
   FileStatus status;
 };
 
-// The bits of a folder's mode that make it one where others may make names.
-constexpr uint32_t kStickyBit = 01000;
-constexpr uint32_t kGroupOrOthersMayWrite = 0022;
-
 // What the folder that holds `path` is: the folder itself, where a link leads to it.
 FileStatus FolderOf(FileSystem& fileSystem, const Path& path) {
   return fileSystem.Inspect(path.ParentPath() / ".");
-}
-
-// Whether, by its folder, a name is one that `user` may trust: one that nobody else could have put
-// there, or one that belongs to `user` or to the folder's owner. In a shared folder, such as the
-// system's temporary folder, anybody may make a link or a file, and the sticky bit lets only their
-// owners take them away. The system's own rule counts a folder that only a group may write as
-// shared for files at its strictest, but not for links; here one rule serves both, and counts it.
-bool IsTrusted(const FileStatus& folder, uint32_t owner, uint32_t user) {
-  const bool shared =
-      (folder.permissions & kStickyBit) != 0 && (folder.permissions & kGroupOrOthersMayWrite) != 0;
-  return !shared || owner == user || owner == folder.owner;
 }
 
 // The end of the chain of links that starts at `path`, or nothing where a link in it is one that
