@@ -26,15 +26,19 @@ TemporaryFolder::TemporaryFolder(const Store::Path& output) {
   // tried after it are ones that nobody can.
   const std::string usualName =
       fmt::format("{}{}", static_cast<uint32_t>(std::time(nullptr)), Store::ProcessId());
+  const Store::FolderHandle parent =
+      FileSystem::Default().OpenFolder(output.Absolute().ParentPath());
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const Store::Path path =
-        output.ParentPath() / (attempt == 0 ? usualName : Store::RandomIdText());
+    const Store::Path name = attempt == 0 ? usualName : Store::RandomIdText();
+    const Store::Path path = output.ParentPath() / name;
     pathAsGiven_ = path.ToUtf8();
     path_ = path.Absolute();
     // Before the folder exists: a constructor that throws leaves nothing to remove it.
     tooLong_ = Utf16Length(pathAsGiven_) >= kPathLengthLimit;
     // Private, because the stream of a private output is written in it.
-    if (FileSystem::Default().CreatePrivateDirectory(path_)) return;
+    if (parent == nullptr) break;
+    folder_ = FileSystem::Default().CreatePrivateFolder(*parent, name);
+    if (folder_ != nullptr) return;
   }
   throw Store::Exception("Could not create: " + path_.ToUtf8());
 }

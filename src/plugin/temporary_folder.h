@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/logger.h"
+#include "zr/store/file_system.h"
 #include "zr/store/path.h"
 
 namespace ZR {
@@ -36,6 +37,8 @@ class TemporaryFolder {
   // Decided when the folder is made: once an output has taken its place, removing the folder must
   // not be able to fail for want of memory.
   bool tooLong_ = false;
+  // Held from the moment it is made, so that its path reaches it wherever it is moved.
+  Store::FolderHandle folder_;
 };
 
 }  // namespace ZR
