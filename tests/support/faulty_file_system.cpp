@@ -162,6 +162,7 @@ bool FaultyFileSystem::CreateDirectories(const Path& path) {
 
 const FileFault* FaultyFileSystem::Strike(FileOperation operation, const Path& path,
                                           const Path& otherPath) noexcept {
+  if (onOperation) onOperation(operation, path);
   ++operationCounts_[static_cast<size_t>(operation)];
   const FileFault* struck = nullptr;
   for (auto& [fault, matchCount] : faults_) {

@@ -65,6 +65,8 @@ class FaultyFileSystem final : public Store::FileSystem {
   // Called with the path of each File that NewFile makes, once it is made: where a test acts
   // between the steps of the code that it tests.
   std::function<void(const Store::Path&)> onNewFile;
+  // Called with each operation that is counted, and the path of its file, before it is tried.
+  std::function<void(FileOperation, const Store::Path&)> onOperation;
 
   // How many operations were tried, and how many of them were made to fail.
   size_t OperationCount() const;
