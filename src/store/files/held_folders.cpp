@@ -59,6 +59,9 @@ constexpr size_t kMaxLinks = 40;
 constexpr int kMaxRemovalDepth = 256;
 constexpr mode_t kOwnerOnly = 0700;
 constexpr mode_t kModeBits = 07777;
+// A folder made in one whose set-group-id bit gives its files the folder's group has that bit too,
+// which lets nobody in.
+constexpr mode_t kInheritedBits = S_ISGID;
 
 int Fail(int error) {
   errno = error;
@@ -476,7 +479,7 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name) {
       openat(held->Descriptor(), text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat status {};
   if (folder.Get() < 0 || fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      status.st_uid != geteuid() || (status.st_mode & kModeBits) != kOwnerOnly) {
+      status.st_uid != geteuid() || (status.st_mode & kModeBits & ~kInheritedBits) != kOwnerOnly) {
     return nullptr;
   }
   Descriptor parentDescriptor(Duplicate(held->Descriptor()));
