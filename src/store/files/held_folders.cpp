@@ -22,14 +22,10 @@
 namespace ZR::Store {
 namespace {
 
-// The held folders of the process, in the order in which they were opened. Never destroyed, so
-// that a folder which a static object holds may still let go of its entry at exit.
+// The held folders of the process, in the order in which they were opened.
 class HeldFolderTable {
  public:
-  static HeldFolderTable& Instance() {
-    static HeldFolderTable* const table = new HeldFolderTable;
-    return *table;
-  }
+  static HeldFolderTable& Instance();
 
   void Add(const OsFolder* folder) {
     const std::unique_lock lock(mutex_);
@@ -52,6 +48,20 @@ class HeldFolderTable {
   mutable std::shared_mutex mutex_;
   std::vector<const OsFolder*> folders_;
 };
+
+// Never destroyed, so that a folder which a static object holds may still let go of its entry at
+// exit; and made without allocating, as a removal may be the first to look.
+union ImmortalTable {
+  ImmortalTable() : table() {}
+  ~ImmortalTable() {}
+
+  HeldFolderTable table;
+};
+
+HeldFolderTable& HeldFolderTable::Instance() {
+  static ImmortalTable immortal;
+  return immortal.table;
+}
 
 // The number of links that a walk follows before it gives up, as the system does.
 constexpr size_t kMaxLinks = 40;
@@ -412,7 +422,8 @@ FolderHandle WalkToFolder(int start, std::string pending, Path path) {
     std::array<char, PATH_MAX> text;
     const ssize_t length = readlinkat(next.Get(), "", text.data(), text.size());
     if (length <= 0 || static_cast<size_t>(length) == text.size()) return nullptr;
-    pending = std::string(text.data(), static_cast<size_t>(length)) + "/" + pending.substr(position);
+    pending =
+        std::string(text.data(), static_cast<size_t>(length)) + "/" + pending.substr(position);
     position = 0;
     if (IsSeparator(text[0])) {
       current.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -421,8 +432,7 @@ FolderHandle WalkToFolder(int start, std::string pending, Path path) {
   }
   struct stat status {};
   if (fstat(current.Get(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
-  return std::make_unique<OsFolder>(std::move(path), status, current.Release(),
-                                    FolderKind::Opened);
+  return std::make_unique<OsFolder>(std::move(path), status, current.Release(), FolderKind::Opened);
 }
 
 }  // namespace

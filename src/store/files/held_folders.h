@@ -26,8 +26,8 @@ enum class FolderKind {
 // A held folder. While it lives, every path below its path is reached through its descriptor.
 class OsFolder final : public Folder {
  public:
-  // Takes `descriptor`, and `parent` too, which only a folder that CreatePrivateFolder made has: the
-  // descriptor of the folder that holds its name `name`.
+  // Takes `descriptor`, and `parent` too, which only a folder that CreatePrivateFolder made has:
+  // the descriptor of the folder that holds its name `name`.
   OsFolder(Path path, const struct stat& status, int descriptor, FolderKind kind, int parent = -1,
            std::string name = {});
   ~OsFolder() override;
