@@ -124,12 +124,14 @@ TEST_F(HeldFolderTest, AFolderMovedAsideAndReplacedIsStillTheOneThatItsPathsReac
     EXPECT_THAT(folder.Names("moved/ours"), ElementsAre("kept"));
     EXPECT_TRUE(disk.Remove(path / "kept"));
     EXPECT_THAT(folder.Names("moved/ours"), IsEmpty());
-    // Its name names another folder now, which is left whole, as is ours where it was moved.
-    WriteTextFile(folder / "moved/ours/again", "ours");
+    // Its name names another folder now, an empty one even where its parent was, which is left as
+    // it is; ours is left empty where it was moved.
+    MakeFolder(folder / "moved/work", 0777, SomebodyElse());
     EXPECT_FALSE(disk.Remove(path));
+    WriteTextFile(folder / "moved/ours/again", "ours");
     EXPECT_FALSE(disk.RemoveAll(path));
     EXPECT_THAT(folder.Names("moved/ours"), IsEmpty());
-    EXPECT_THAT(folder.Names("moved"), ElementsAre("ours"));
+    EXPECT_THAT(folder.Names("moved"), ElementsAre("ours", "work"));
     EXPECT_THAT(folder.Names("out"), ElementsAre("work"));
     EXPECT_THAT(folder.Names("out/work"), ElementsAre("kept"));
     EXPECT_EQ(ReadTextFile(folder / "out/work/kept"), "theirs");
