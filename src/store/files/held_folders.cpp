@@ -10,26 +10,20 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <new>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
 
-#include "base/scope_exit.h"
 #include "store/files/os_file.h"
 #include "store/files/shared_folders.h"
 
 namespace ZR::Store {
 namespace {
 
-// The held folders of the process, in the order in which they were opened. Never destroyed, so
-// that a folder which a static object holds may still let go of its entry at exit.
+// The held folders of the process, in the order in which they were opened.
 class HeldFolderTable {
  public:
-  static HeldFolderTable& Instance() {
-    static HeldFolderTable* const table = new HeldFolderTable;
-    return *table;
-  }
+  static HeldFolderTable& Instance();
 
   void Add(const OsFolder* folder) {
     const std::unique_lock lock(mutex_);
@@ -52,6 +46,20 @@ class HeldFolderTable {
   mutable std::shared_mutex mutex_;
   std::vector<const OsFolder*> folders_;
 };
+
+// Never destroyed, so that a folder which a static object holds may still let go of its entry at
+// exit; and made without allocating, as a removal may be the first to look.
+union ImmortalTable {
+  ImmortalTable() : table() {}
+  ~ImmortalTable() {}
+
+  HeldFolderTable table;
+};
+
+HeldFolderTable& HeldFolderTable::Instance() {
+  static ImmortalTable immortal;
+  return immortal.table;
+}
 
 // The number of links that a walk follows before it gives up, as the system does.
 constexpr size_t kMaxLinks = 40;
@@ -109,7 +117,8 @@ std::pair<dev_t, ino_t> IdentityOf(const FileStatus& status) {
   return {static_cast<dev_t>(status.device), static_cast<ino_t>(status.inode)};
 }
 
-// An open descriptor that closes itself.
+// An open descriptor that closes itself. A folder is held by `new OsFolder(..., Release(), ...)`,
+// whose memory is had before the descriptor is let go, and which closes it if it throws.
 class Descriptor {
  public:
   explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
@@ -192,8 +201,9 @@ Place::Place(const Path& path, Reach reach) {
       identity_ = IdentityOf(itself->Status());
       if (itself->Parent() >= 0) {
         TakeDirectory(itself->Parent());
-        std::strncpy(ownName_, itself->Name().c_str(), NAME_MAX);
-        name_ = ownName_;
+        const std::string& name = itself->Name();
+        std::memcpy(ownName_.data(), name.c_str(), std::min(name.size(), size_t{NAME_MAX}));
+        name_ = ownName_.data();
         followsLinks_ = false;
         return;
       }
@@ -245,13 +255,15 @@ void Place::WalkBelowPrivate(const char* rest) {
         error_ = ENAMETOOLONG;
         return;
       }
-      std::memcpy(ownName_, element, length);
+      std::memcpy(ownName_.data(), element, length);
       ownName_[length] = '\0';
-      const int next = openat(directory_, ownName_, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int next =
+          openat(directory_, ownName_.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (next < 0) {
         error_ = errno;
         struct stat status {};
-        if (error_ == ENOTDIR && fstatat(directory_, ownName_, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (error_ == ENOTDIR &&
+            fstatat(directory_, ownName_.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(status.st_mode)) {
           error_ = ELOOP;
         }
@@ -415,7 +427,8 @@ FolderHandle WalkToFolder(int start, std::string pending, Path path) {
     std::array<char, PATH_MAX> text;
     const ssize_t length = readlinkat(next.Get(), "", text.data(), text.size());
     if (length <= 0 || static_cast<size_t>(length) == text.size()) return nullptr;
-    pending = std::string(text.data(), static_cast<size_t>(length)) + "/" + pending.substr(position);
+    pending =
+        std::string(text.data(), static_cast<size_t>(length)) + "/" + pending.substr(position);
     position = 0;
     if (IsSeparator(text[0])) {
       current.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -424,8 +437,7 @@ FolderHandle WalkToFolder(int start, std::string pending, Path path) {
   }
   struct stat status {};
   if (fstat(current.Get(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
-  return std::make_unique<OsFolder>(std::move(path), status, current.Release(),
-                                    FolderKind::Opened);
+  return FolderHandle(new OsFolder(std::move(path), status, current.Release(), FolderKind::Opened));
 }
 
 }  // namespace
@@ -462,13 +474,13 @@ FolderHandle OpenHeldFolder(const Path& path) {
   Descriptor held(OpenAt(place, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat status {};
   if (held.Get() < 0 || fstat(held.Get(), &status) != 0) return nullptr;
-  return std::make_unique<OsFolder>(std::move(absolute), status, held.Release(),
-                                    FolderKind::Private);
+  return FolderHandle(
+      new OsFolder(std::move(absolute), status, held.Release(), FolderKind::Private));
 }
 
 FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name) {
   const auto* const held = dynamic_cast<const OsFolder*>(&parent);
-  const std::string text = name.ToUtf8();
+  std::string text = name.ToUtf8();
   if (held == nullptr || text.empty() || text == "." || text == ".." ||
       text.find('/') != std::string::npos) {
     return nullptr;
@@ -484,8 +496,9 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name) {
   }
   Descriptor parentDescriptor(Duplicate(held->Descriptor()));
   if (parentDescriptor.Get() < 0) return nullptr;
-  return std::make_unique<OsFolder>(parent.GetPath() / name, status, folder.Release(),
-                                    FolderKind::Private, parentDescriptor.Release(), text);
+  Path path = parent.GetPath() / name;
+  return FolderHandle(new OsFolder(std::move(path), status, folder.Release(), FolderKind::Private,
+                                   parentDescriptor.Release(), std::move(text)));
 }
 
 }  // namespace ZR::Store

@@ -1,33 +1,43 @@
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "zr/store/file_system.h"
 
 // The folders that the operating system's FileSystem holds open, and the way to a path through
-// them. A path that lies below a held folder is reached through the folder's descriptor with the
-// *at calls; any other path is reached by its text, as the system's plain calls reach it.
+// them. A path is matched, element by element, to the held folder with the longest path that begins
+// it, the latest among equals, and reached through that folder's descriptor with the *at calls; a
+// path below no held folder is reached by its text, as the system's plain calls reach it. Any
+// thread may hold, let go and look.
+//
+// Below a private folder no link is followed, at any element: a call that would follow one fails
+// with ELOOP, as on a loop of links, and ".." fails with EXDEV, as where openat2 keeps a walk
+// beneath its folder.
 
 namespace ZR::Store {
 
 enum class FolderKind {
   // Reached by OpenFolder: below it, links are followed as the system follows them.
   Opened,
-  // Made by CreatePrivateFolder: below it, no link is followed at all, and ".." is refused.
+  // Made by CreatePrivateFolder, or reached below such a folder: below it, no link is followed at
+  // all, and ".." is refused.
   Private,
 };
 
 // A held folder. While it lives, every path below its path is reached through its descriptor.
 class OsFolder final : public Folder {
  public:
-  // Takes `descriptor`, and `parent` too, which only a folder that CreatePrivateFolder made has: the
-  // descriptor of the folder that holds its name `name`.
+  // Takes `descriptor`, and `parent` too, which only a folder that CreatePrivateFolder made has:
+  // the descriptor of the folder that holds its name `name`.
   OsFolder(Path path, const struct stat& status, int descriptor, FolderKind kind, int parent = -1,
            std::string name = {});
   ~OsFolder() override;
@@ -36,7 +46,7 @@ class OsFolder final : public Folder {
   FolderKind Kind() const { return kind_; }
   int Parent() const { return parent_; }
   const std::string& Name() const { return name_; }
-  // The path as the table matches it: without a separator at its end.
+  // The text of its path, which the table matches by elements, and their number.
   const std::string& Key() const { return key_; }
   size_t ElementCount() const { return elementCount_; }
 
@@ -78,7 +88,7 @@ class Place {
   int Error() const { return error_; }
 
  private:
-  static constexpr int kNoDirectory = -100;  // AT_FDCWD
+  static constexpr int kNoDirectory = AT_FDCWD;
 
   void TakeDirectory(int descriptor);
   void WalkBelowPrivate(const char* rest);
@@ -91,7 +101,7 @@ class Place {
   std::optional<std::pair<dev_t, ino_t>> identity_;
   int error_ = 0;
   Path absolute_;  // Only for a path that was given relative.
-  char ownName_[NAME_MAX + 1] = {};
+  std::array<char, NAME_MAX + 1> ownName_ = {};
 };
 
 // The system calls on a place. Each returns what the system call returns, with errno set; below a
