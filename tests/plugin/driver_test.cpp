@@ -445,43 +445,45 @@ TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUse
     EXPECT_EQ(chmod(file.c_str(), 0644), 0);
     return file;
   };
+  // Who has a folder or a file, and its mode.
+  struct Owned {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+  };
   const std::vector<uint32_t> project = {kProjectGroup};
   const struct {
     const char* what;
     uid_t victim;
     uid_t planter;
-    const std::vector<uint32_t>& groups;  // of both
-    uid_t folderOwner;
-    gid_t folderGroup;
-    mode_t folderMode;
-    uid_t outputOwner;
-    gid_t outputGroup;
-    mode_t outputMode;
+    std::vector<uint32_t> groups;  // of both
+    Owned folder;
+    Owned output;
   } cases[] = {
       {"root in the planter's folder, over the planter's file",
        0,
        kOtherUser,
        {},
-       kOtherUser,
-       kOtherUser,
-       0755,
-       kOtherUser,
-       kOtherUser,
-       0666},
+       {kOtherUser, kOtherUser, 0755},
+       {kOtherUser, kOtherUser, 0666}},
       {"root in the planter's sticky folder",
        0,
        kOtherUser,
        {},
+       {kOtherUser, kOtherUser, 01777},
+       {kOtherUser, kOtherUser, 0666}},
+      {"a user in a project folder",
        kOtherUser,
+       kSecondUser,
+       project,
+       {0, kProjectGroup, 02770},
+       {kOtherUser, kProjectGroup, 0664}},
+      {"a user's private output in a project folder",
        kOtherUser,
-       01777,
-       kOtherUser,
-       kOtherUser,
-       0666},
-      {"a user in a project folder", kOtherUser, kSecondUser, project, 0, kProjectGroup, 02770,
-       kOtherUser, kProjectGroup, 0664},
-      {"a user's private output in a project folder", kOtherUser, kSecondUser, project, 0,
-       kProjectGroup, 02770, kOtherUser, kProjectGroup, 0600},
+       kSecondUser,
+       project,
+       {0, kProjectGroup, 02770},
+       {kOtherUser, kProjectGroup, 0600}},
   };
   for (const auto& c : cases) {
     for (const bool page : {false, true}) {
@@ -490,12 +492,12 @@ TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUse
       const std::string victimsFileWas = Described(victimsFile);
       const std::string out = folder / "out";
       fs::create_directory(out);
-      ASSERT_EQ(chown(out.c_str(), c.folderOwner, c.folderGroup), 0);
-      ASSERT_EQ(chmod(out.c_str(), c.folderMode), 0);
+      ASSERT_EQ(chown(out.c_str(), c.folder.owner, c.folder.group), 0);
+      ASSERT_EQ(chmod(out.c_str(), c.folder.mode), 0);
       const std::string target = out + (page ? "/page.html" : "/model.zrs");
       WriteTextFile(target, "old");
-      ASSERT_EQ(chown(target.c_str(), c.outputOwner, c.outputGroup), 0);
-      ASSERT_EQ(chmod(target.c_str(), c.outputMode), 0);
+      ASSERT_EQ(chown(target.c_str(), c.output.owner, c.output.group), 0);
+      ASSERT_EQ(chmod(target.c_str(), c.output.mode), 0);
       const std::string targetWas = Described(target);
 
       std::string temporary;  // the conversion's folder's name, which the planter's has now
@@ -566,9 +568,9 @@ TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUse
       // It may fail, leaving the old output; but both folders are held, so it goes on.
       EXPECT_TRUE(converted);
       if (converted) {
-        EXPECT_EQ(status.st_uid, c.outputOwner);
-        EXPECT_EQ(status.st_gid, c.outputGroup);
-        EXPECT_EQ(status.st_mode, S_IFREG | c.outputMode);
+        EXPECT_EQ(status.st_uid, c.output.owner);
+        EXPECT_EQ(status.st_gid, c.output.group);
+        EXPECT_EQ(status.st_mode, S_IFREG | c.output.mode);
         const Bytes stream = page ? DecodeBase64(ReadTextFile(target)) : ReadFile(target);
         EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
       } else {
