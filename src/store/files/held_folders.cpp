@@ -486,9 +486,11 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name) {
   // What was made stays where it can't be opened as ours: its name may name something else by now.
   Descriptor folder(
       openat(held->Descriptor(), text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // In a folder that gives its group to what is made in it, the new folder takes the set-group-id
+  // bit as well, which lets the group in no more than before.
   struct stat status {};
   if (folder.Get() < 0 || fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      status.st_uid != geteuid() || (status.st_mode & kModeBits) != kOwnerOnly) {
+      status.st_uid != geteuid() || (status.st_mode & kModeBits & ~S_ISGID) != kOwnerOnly) {
     return nullptr;
   }
   Descriptor parentDescriptor(Duplicate(held->Descriptor()));

@@ -245,6 +245,21 @@ TEST_F(HeldFolderTest, APrivateFolderIsOnlyOneThatItMadeItselfAndThatNobodyElseM
   EXPECT_EQ(made->Status().owner, geteuid());
 }
 
+// A folder that gives its group to what is made in it, as a project's folder of mode 2770 does,
+// gives its new folders the set-group-id bit too, which lets the group in no more than before.
+TEST_F(HeldFolderTest, APrivateFolderIsMadeInAFolderThatGivesItsGroupToWhatIsMadeInIt) {
+  const std::string project = MakeFolder(folder / "project", 02770, geteuid());
+  struct stat status {};
+  ASSERT_EQ(stat(project.c_str(), &status), 0);
+  if ((status.st_mode & S_ISGID) == 0) GTEST_SKIP() << "the system kept no set-group-id bit";
+  const FolderHandle out = disk.OpenFolder(project);
+  ASSERT_NE(out, nullptr);
+  const FolderHandle made = disk.CreatePrivateFolder(*out, "made");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Status().permissions & 0777, 0700u);
+  EXPECT_EQ(made->Status().owner, geteuid());
+}
+
 // What a planter does in a sticky folder that anybody may write: make a link on the way to a
 // folder, which the caller's walk must not follow.
 TEST_F(HeldFolderTest, OpenFolderFollowsALinkOnlyWhereItsFolderLetsItBeTrusted) {
