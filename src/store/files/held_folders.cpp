@@ -453,17 +453,18 @@ FolderHandle OpenHeldFolder(const Path& path) {
   }
   if (absolute.IsEmpty()) return nullptr;
 
+  // The text of the walk is had before its first descriptor, which nothing would close if it threw.
   const Place place(absolute, Reach::Thing);
   if (!place.IsHeld()) {
+    std::string text = absolute.ToUtf8();
     const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) return nullptr;
-    std::string text = absolute.ToUtf8();
     return WalkToFolder(root, std::move(text), std::move(absolute));
   }
   if (place.FollowsLinks()) {
+    std::string rest = place.Name();
     const int start = Duplicate(place.Directory());
     if (start < 0) return nullptr;
-    std::string rest = place.Name();
     return WalkToFolder(start, std::move(rest), std::move(absolute));
   }
   // Below a private folder the walk is the place's own, and below the folder found no link is
