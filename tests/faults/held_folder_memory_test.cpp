@@ -1,4 +1,4 @@
-// A folder that can't be held for want of memory leaves no descriptor open.
+// A folder that can't be held for want of memory leaves no descriptor open, and no folder made.
 
 #include <gmock/gmock.h>
 
@@ -47,6 +47,35 @@ TEST(HeldFolderMemory, AFolderThatCanNotBeHeldLeavesNoDescriptorOpen) {
   const FolderHandle top = disk.OpenFolder(folder.Root());
   ASSERT_NE(top, nullptr);
   sweep(folder / below);
+}
+
+// Nor does a private folder, which is not left behind either.
+TEST(HeldFolderMemory, APrivateFolderThatCanNotBeHeldLeavesNoDescriptorOpenAndIsNotLeft) {
+  const TempFolder folder;
+  FileSystem& disk = FileSystem::Default();
+  const FolderHandle out = disk.OpenFolder(folder.Root());
+  ASSERT_NE(out, nullptr);
+  const Path name = "a-folder-with-a-long-name";
+  Sweep(1, [&](size_t nth) {
+    const size_t descriptors = DescriptorCount();
+    bool held = false;
+    {
+      const AllocationFault fault(nth, /*fromThenOn=*/false);
+      try {
+        held = disk.CreatePrivateFolder(*out, name) != nullptr;
+      } catch (const std::bad_alloc&) {
+      }
+    }
+    const bool struck = AllocationFault::Struck();
+    EXPECT_EQ(DescriptorCount(), descriptors);
+    EXPECT_TRUE(held || struck);
+    if (!held) {
+      EXPECT_THAT(folder.Names(), testing::IsEmpty());
+    }
+    std::filesystem::remove(folder / name.ToUtf8());
+    if (!struck) return Outcome::NotReached;
+    return held ? Outcome::Survived : Outcome::Failed;
+  });
 }
 
 }  // namespace

@@ -494,11 +494,28 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name) {
       status.st_uid != geteuid() || (status.st_mode & kModeBits & ~S_ISGID) != kOwnerOnly) {
     return nullptr;
   }
-  Descriptor parentDescriptor(Duplicate(held->Descriptor()));
-  if (parentDescriptor.Get() < 0) return nullptr;
-  Path path = parent.GetPath() / name;
-  return FolderHandle(new OsFolder(std::move(path), status, folder.Release(), FolderKind::Private,
-                                   parentDescriptor.Release(), std::move(text)));
+  // It is ours: where it can't be held, it goes again while its name still names it.
+  const auto takeAway = [&] {
+    struct stat now {};
+    if (fstatat(held->Descriptor(), text.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IsSameFile(now, {status.st_dev, status.st_ino})) {
+      unlinkat(held->Descriptor(), text.c_str(), AT_REMOVEDIR);
+    }
+  };
+  try {
+    Descriptor parentDescriptor(Duplicate(held->Descriptor()));
+    if (parentDescriptor.Get() < 0) {
+      takeAway();
+      return nullptr;
+    }
+    Path path = parent.GetPath() / name;
+    std::string ownName = text;
+    return FolderHandle(new OsFolder(std::move(path), status, folder.Release(), FolderKind::Private,
+                                     parentDescriptor.Release(), std::move(ownName)));
+  } catch (...) {
+    takeAway();
+    throw;
+  }
 }
 
 }  // namespace ZR::Store
