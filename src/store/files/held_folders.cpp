@@ -67,9 +67,6 @@ constexpr size_t kMaxLinks = 40;
 constexpr int kMaxRemovalDepth = 256;
 constexpr mode_t kOwnerOnly = 0700;
 constexpr mode_t kModeBits = 07777;
-// A folder made in one whose set-group-id bit gives its files the folder's group has that bit too,
-// which lets nobody in.
-constexpr mode_t kInheritedBits = S_ISGID;
 
 int Fail(int error) {
   errno = error;
@@ -456,17 +453,18 @@ FolderHandle OpenHeldFolder(const Path& path) {
   }
   if (absolute.IsEmpty()) return nullptr;
 
+  // The text of the walk is had before its first descriptor, which nothing would close if it threw.
   const Place place(absolute, Reach::Thing);
   if (!place.IsHeld()) {
+    std::string text = absolute.ToUtf8();
     const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (root < 0) return nullptr;
-    std::string text = absolute.ToUtf8();
     return WalkToFolder(root, std::move(text), std::move(absolute));
   }
   if (place.FollowsLinks()) {
+    std::string rest = place.Name();
     const int start = Duplicate(place.Directory());
     if (start < 0) return nullptr;
-    std::string rest = place.Name();
     return WalkToFolder(start, std::move(rest), std::move(absolute));
   }
   // Below a private folder the walk is the place's own, and below the folder found no link is
@@ -489,16 +487,35 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name) {
   // What was made stays where it can't be opened as ours: its name may name something else by now.
   Descriptor folder(
       openat(held->Descriptor(), text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // In a folder that gives its group to what is made in it, the new folder takes the set-group-id
+  // bit as well, which lets the group in no more than before.
   struct stat status {};
   if (folder.Get() < 0 || fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      status.st_uid != geteuid() || (status.st_mode & kModeBits & ~kInheritedBits) != kOwnerOnly) {
+      status.st_uid != geteuid() || (status.st_mode & kModeBits & ~S_ISGID) != kOwnerOnly) {
     return nullptr;
   }
-  Descriptor parentDescriptor(Duplicate(held->Descriptor()));
-  if (parentDescriptor.Get() < 0) return nullptr;
-  Path path = parent.GetPath() / name;
-  return FolderHandle(new OsFolder(std::move(path), status, folder.Release(), FolderKind::Private,
-                                   parentDescriptor.Release(), std::move(text)));
+  // It is ours: where it can't be held, it goes again while its name still names it.
+  const auto takeAway = [&] {
+    struct stat now {};
+    if (fstatat(held->Descriptor(), text.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IsSameFile(now, {status.st_dev, status.st_ino})) {
+      unlinkat(held->Descriptor(), text.c_str(), AT_REMOVEDIR);
+    }
+  };
+  try {
+    Descriptor parentDescriptor(Duplicate(held->Descriptor()));
+    if (parentDescriptor.Get() < 0) {
+      takeAway();
+      return nullptr;
+    }
+    Path path = parent.GetPath() / name;
+    std::string ownName = text;
+    return FolderHandle(new OsFolder(std::move(path), status, folder.Release(), FolderKind::Private,
+                                     parentDescriptor.Release(), std::move(ownName)));
+  } catch (...) {
+    takeAway();
+    throw;
+  }
 }
 
 }  // namespace ZR::Store

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/scope_exit.h"
 #include "support/child_process.h"
 #include "support/temp_folder.h"
 #include "zr/store/file_system.h"
@@ -245,6 +246,21 @@ TEST_F(HeldFolderTest, APrivateFolderIsOnlyOneThatItMadeItselfAndThatNobodyElseM
   EXPECT_EQ(made->Status().owner, geteuid());
 }
 
+// A folder that gives its group to what is made in it, as a project's folder of mode 2770 does,
+// gives its new folders the set-group-id bit too, which lets the group in no more than before.
+TEST_F(HeldFolderTest, APrivateFolderIsMadeInAFolderThatGivesItsGroupToWhatIsMadeInIt) {
+  const std::string project = MakeFolder(folder / "project", 02770, geteuid());
+  struct stat status {};
+  ASSERT_EQ(stat(project.c_str(), &status), 0);
+  if ((status.st_mode & S_ISGID) == 0) GTEST_SKIP() << "the system kept no set-group-id bit";
+  const FolderHandle out = disk.OpenFolder(project);
+  ASSERT_NE(out, nullptr);
+  const FolderHandle made = disk.CreatePrivateFolder(*out, "made");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Status().permissions & 0777, 0700u);
+  EXPECT_EQ(made->Status().owner, geteuid());
+}
+
 // What a planter does in a sticky folder that anybody may write: make a link on the way to a
 // folder, which the caller's walk must not follow.
 TEST_F(HeldFolderTest, OpenFolderFollowsALinkOnlyWhereItsFolderLetsItBeTrusted) {
@@ -332,28 +348,38 @@ std::optional<std::string> OpenedPath(pid_t child) {
 
 // Runs `work` in a child that stops before each system call that opens a path, and calls `onOpen`
 // with the path while it is stopped. What the work returned, or nothing where the child can't be
-// traced.
+// traced. A work that has not ended after a while is ended, as one that failed.
 std::optional<bool> RunTraced(const std::function<bool()>& work,
                               const std::function<void(const std::string&)>& onOpen) {
   constexpr int kUntraceable = 2;
+  constexpr unsigned kSecondsAllowed = 10;
   const pid_t child = StartChild([&] {
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) std::_Exit(kUntraceable);
+    alarm(kSecondsAllowed);
     raise(SIGSTOP);
     return work();
   });
-  int status = WaitFor(child);
-  if (!WIFSTOPPED(status)) return std::nullopt;
-  if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+  // Wherever this ends before the child, also by an exception of `onOpen`, no child is left
+  // stopped.
+  ScopeExit endChild([child] {
     kill(child, SIGKILL);
-    WaitFor(child);
+    waitpid(child, nullptr, 0);
+  });
+  const auto ended = [&endChild](auto result) {
+    endChild.Cancel();
+    return result;
+  };
+  int status = WaitFor(child);
+  if (!WIFSTOPPED(status)) return ended(std::nullopt);
+  if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
     return std::nullopt;
   }
   constexpr int kSystemCallStop = SIGTRAP | 0x80;
   for (int signal = 0;;) {
     if (ptrace(PTRACE_SYSCALL, child, nullptr, signal) != 0) return false;
     status = WaitFor(child);
-    if (WIFEXITED(status)) return WEXITSTATUS(status) == EXIT_SUCCESS;
-    if (WIFSIGNALED(status)) return false;
+    if (WIFEXITED(status)) return ended(WEXITSTATUS(status) == EXIT_SUCCESS);
+    if (WIFSIGNALED(status)) return ended(false);
     signal = WSTOPSIG(status) == kSystemCallStop ? 0 : WSTOPSIG(status);
     if (signal == 0) {
       if (const std::optional<std::string> path = OpenedPath(child)) onOpen(*path);
