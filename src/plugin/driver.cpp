@@ -105,7 +105,8 @@ bool Convert(const HostServices& host, const ConversionRequest& request,
   // The stream is made where nothing of the user's can be, and takes the output's place, or becomes
   // the page, only once the conversion has succeeded: one that fails leaves the output as it was.
   const Store::Path output = Store::Path(request.outputPath).Absolute();
-  TemporaryFolder folder(request.outputPath);
+  Store::FileSystem& fileSystem = Store::FileSystem::OrDefault(options.fileSystem);
+  TemporaryFolder folder(fileSystem, request.outputPath);
   const Store::Path zrsPath = folder.GetPath() / kStreamName;
   const ConversionResult result =
       converter.ConvertToStore(folder.GetPath().ToUtf8(), zrsPath.ToUtf8(), options,
@@ -114,11 +115,10 @@ bool Convert(const HostServices& host, const ConversionRequest& request,
   bool converted = result.Succeeded() && folder.CanBeRemoved();
   if (converted) {
     // The folder is beside the output, so that the stream can usually be renamed into its place
-    // rather than copied.
-    converted = wantsPage
-                    ? TurnIntoPage({zrsPath, templatePath, output}, logger)
-                    : Store::StagedFile(Store::FileSystem::OrDefault(options.fileSystem), output)
-                          .CommitFrom(zrsPath);
+    // rather than copied. Both folders are held, so it goes from the one to the other whoever
+    // renames either meanwhile.
+    converted = wantsPage ? TurnIntoPage({zrsPath, templatePath, output}, logger)
+                          : Store::StagedFile(fileSystem, output).CommitFrom(zrsPath);
   }
   if (!folder.Remove(logger)) {
     handBack.Cancel();

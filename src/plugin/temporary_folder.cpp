@@ -6,12 +6,9 @@
 #include "base/text.h"
 #include "store/files/unique_id.h"
 #include "zr/store/exception.h"
-#include "zr/store/file_system.h"
 
 namespace ZR {
 namespace {
-
-using Store::FileSystem;
 
 // In UTF-16 units.
 constexpr size_t kPathLengthLimit = 260;
@@ -21,27 +18,32 @@ constexpr uint32_t kNameAttempts = 100;
 
 }  // namespace
 
-TemporaryFolder::TemporaryFolder(const Store::Path& output) {
+TemporaryFolder::TemporaryFolder(Store::FileSystem& fileSystem, const Store::Path& output)
+    : fileSystem_(fileSystem) {
+  const Store::Path absolute = output.Absolute();
+  outputFolder_ = fileSystem_.OpenFolder(absolute.ParentPath());
+  if (outputFolder_ == nullptr) throw Store::Exception("Unable to open file: " + absolute.ToUtf8());
   // The usual name, unless something holds it already. Anyone can foresee that one, so the names
   // tried after it are ones that nobody can.
   const std::string usualName =
       fmt::format("{}{}", static_cast<uint32_t>(std::time(nullptr)), Store::ProcessId());
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
-    const Store::Path path =
-        output.ParentPath() / (attempt == 0 ? usualName : Store::RandomIdText());
-    pathAsGiven_ = path.ToUtf8();
-    path_ = path.Absolute();
+    const Store::Path name = attempt == 0 ? usualName : Store::RandomIdText();
+    pathAsGiven_ = (output.ParentPath() / name).ToUtf8();
+    path_ = outputFolder_->GetPath() / name;
     // Before the folder exists: a constructor that throws leaves nothing to remove it.
     tooLong_ = Utf16Length(pathAsGiven_) >= kPathLengthLimit;
     // Private, because the stream of a private output is written in it.
-    if (FileSystem::Default().CreatePrivateDirectory(path_)) return;
+    folder_ = fileSystem_.CreatePrivateFolder(*outputFolder_, name);
+    if (folder_ != nullptr) return;
   }
   throw Store::Exception("Could not create: " + path_.ToUtf8());
 }
 
 TemporaryFolder::~TemporaryFolder() {
   try {
-    if (!path_.IsEmpty()) FileSystem::Default().RemoveAll(path_);
+    // While the folder is held: what now has its name is not reached.
+    if (!path_.IsEmpty()) fileSystem_.RemoveAll(path_);
   } catch (const std::exception&) {
     // Only a failure brings us here with a folder, and that one is already on its way.
   }
@@ -58,7 +60,7 @@ bool TemporaryFolder::Remove(Logger& logger) {
                     WidenUtf8(pathAsGiven_)));
     return false;
   }
-  if (FileSystem::Default().RemoveAll(path_)) path_ = {};
+  if (fileSystem_.RemoveAll(path_)) path_ = {};
   return true;
 }
 

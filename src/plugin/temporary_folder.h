@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/logger.h"
+#include "zr/store/file_system.h"
 #include "zr/store/path.h"
 
 namespace ZR {
@@ -10,11 +11,17 @@ namespace ZR {
 // The folder in which a conversion builds its model. It is always one that this object created,
 // never one that was there before, because it is removed with everything in it. Only the process's
 // user may enter it.
+//
+// It and the output's folder are held from the start: whoever renames either of them, or puts
+// another folder under its name, every path below GetPath() still reaches the folder that was made,
+// and the removal takes away only what is in it.
 class TemporaryFolder {
  public:
-  // Creates it beside `output`, named after the time and the process, or, where another folder or
-  // file has that name, from the system's random source. Throws when it can't.
-  explicit TemporaryFolder(const Store::Path& output);
+  // Holds the folder of `output`, and creates this one in it, named after the time and the process,
+  // or, where another folder or file has that name, from the system's random source. Throws
+  // "Unable to open file: " with the output's path where its folder can't be reached or a link on
+  // the way to it is refused, and "Could not create: " where no name can be had.
+  TemporaryFolder(Store::FileSystem& fileSystem, const Store::Path& output);
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
@@ -30,6 +37,10 @@ class TemporaryFolder {
   bool Remove(Logger& logger);
 
  private:
+  Store::FileSystem& fileSystem_;
+  // The output's folder, and this one in it. This one is let go of first.
+  Store::FolderHandle outputFolder_;
+  Store::FolderHandle folder_;
   // Absolute, because another thread of the host may change the current directory meanwhile.
   Store::Path path_;
   std::string pathAsGiven_;  // relative if the output's is

@@ -31,6 +31,23 @@ class Disk : public FaultTest {
                                       {AccessTag::Others, 0}}));
   }
 
+  // Once every operation fails, the removal of the conversion's temporary folder fails too, and
+  // the folder stays where it was made: only the process's user may enter it.
+  void TakeAwayThePrivateFolderThatStays() const {
+    namespace fs = std::filesystem;
+    size_t stayed = 0;
+    for (const std::string& name : folder.Names()) {
+      const fs::file_status status = fs::symlink_status(folder / name);
+      if (status.type() != fs::file_type::directory ||
+          status.permissions() != fs::perms::owner_all) {
+        continue;
+      }
+      ++stayed;
+      fs::remove_all(folder / name);
+    }
+    EXPECT_LE(stayed, 1u);
+  }
+
   void SweepOperations(Scene scene, size_t stride) {
     const StreamContent whole = WholeContent(scene);
     {
@@ -59,6 +76,7 @@ class Disk : public FaultTest {
         fault.nth = nth;
         disk.Inject(fault);
         const bool succeeded = Convert(output, &disk);
+        if (fault.fromThenOn) TakeAwayThePrivateFolderThatStays();
         return Judge(disk.FailureCount() > 0, succeeded, whole);
       });
     }

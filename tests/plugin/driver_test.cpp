@@ -50,11 +50,12 @@ Bytes DecodeBase64(std::string_view text) {
 // Stops the work of a child process, with a note for the test, until the test has acted.
 using Pause = std::function<bool(const std::string& note)>;
 
-// Runs `work` as kSecondUser in a child process. Each time the work pauses, `meanwhile` runs here,
-// as root, with the note, and the work goes on once it has returned. True when the work returned
-// true.
-bool AsSecondUserPausing(const std::function<bool(const Pause&)>& work,
-                         const std::function<void(const std::string&)>& meanwhile) {
+// Runs `work` as `user`, with the supplementary `groups`, in a child process. Each time the work
+// pauses, `meanwhile` runs here, as root, with the note, and the work goes on once it has returned.
+// True when the work returned true.
+bool AsUserPausing(uint32_t user, const std::vector<uint32_t>& groups,
+                   const std::function<bool(const Pause&)>& work,
+                   const std::function<void(const std::string&)>& meanwhile) {
   int toTest[2];
   int toChild[2];
   if (pipe(toTest) != 0 || pipe(toChild) != 0) {
@@ -69,7 +70,7 @@ bool AsSecondUserPausing(const std::function<bool(const Pause&)>& work,
       return write(toTest[1], line.data(), line.size()) == std::ssize(line) &&
              read(toChild[0], &done, 1) == 1;
     };
-    return AsUser(kSecondUser, [&] { return work(pause); });
+    return Become(user, groups) && work(pause);
   });
   close(toTest[1]);
   close(toChild[0]);
@@ -337,7 +338,8 @@ TEST_F(Driver, NoOtherUserCanOpenTheStreamWhileItIsMade) {
   // A folder that anyone may write, as the system's temporary folder.
   fs::permissions(folder.Root(), fs::perms::all | fs::perms::sticky_bit);
   size_t looks = 0;
-  const bool converted = AsSecondUserPausing(
+  const bool converted = AsUserPausing(
+      kSecondUser, {},
       [&](const Pause& pause) {
         FaultyFileSystem disk;
         bool paused = true;
@@ -373,7 +375,8 @@ TEST_F(Driver, AConversionPassesByAnotherUsersFoldersAtTheNamesThatItCouldTake) 
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two users";
   fs::permissions(folder.Root(), fs::perms::all | fs::perms::sticky_bit);
   std::vector<std::string> planted;
-  const bool converted = AsSecondUserPausing(
+  const bool converted = AsUserPausing(
+      kSecondUser, {},
       [&](const Pause& pause) {
         return pause(std::to_string(getpid())) &&
                RunConversion({plugin.hostModule, std::malloc, std::free},
@@ -396,65 +399,244 @@ TEST_F(Driver, AConversionPassesByAnotherUsersFoldersAtTheNamesThatItCouldTake) 
   for (const std::string& path : planted) EXPECT_TRUE(fs::is_empty(path)) << path;
 }
 
-// The names that a conversion by the process `processId` takes first in `folder`, from a second
-// ago until well after the conversion has begun.
-std::vector<std::string> UsualNamesIn(const std::string& folder, std::string_view processId) {
+// What a folder holds: each name, with a link's text; nothing where it is no folder.
+std::vector<std::string> Listing(const std::string& path) {
+  namespace fs = std::filesystem;
   std::vector<std::string> names;
-  const std::time_t now = std::time(nullptr);
-  for (std::time_t second = now - 1; second <= now + 30; ++second) {
-    names.push_back(fmt::format("{}/{}{}", folder, second, processId));
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(path, error)) {
+    names.push_back(entry.path().filename());
+    if (entry.is_symlink()) names.back() += " -> " + fs::read_symlink(entry.path()).string();
   }
+  std::ranges::sort(names);
   return names;
 }
 
-// A bundle beside each of the names, as hard links of the one at `bundle`.
-bool PlantBundlesBeside(const std::vector<std::string>& names, const std::string& bundle) {
-  return std::ranges::all_of(names, [&](const std::string& name) {
-    return link(bundle.c_str(), (name + ".zrz").c_str()) == 0;
-  });
+// The owner, group, mode and size of a file, and its bytes if they are few.
+std::string Described(const std::string& path) {
+  constexpr size_t kFewBytes = 64;
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return "missing";
+  const auto size = static_cast<size_t>(status.st_size);
+  return fmt::format("{}:{} {:o}, {} bytes {}", status.st_uid, status.st_gid, status.st_mode, size,
+                     S_ISREG(status.st_mode) && size <= kFewBytes ? ReadTextFile(path) : "");
 }
 
-TEST_F(Driver, ABundleBesideTheUsualNameIsNotTakenForTheConversionsModel) {
+// Somebody else who may rename names in the output's folder (the planter) watches it. As soon as
+// the conversion makes its first file in its temporary folder, they move that folder aside and put
+// one of their own under its name, which anybody may write. It holds `output.zrs`, a link to a file
+// of the victim's, and links back to the moved folder's files, so that a conversion that went by
+// the names would go on there. The conversion goes on in its own folder: the victim's file, the
+// planter's folder and the victim's output are left alone, but for the output that the conversion
+// gives.
+TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUsed) {
   namespace fs = std::filesystem;
-  // An indexed bundle of no files: its version record and its end.
-  const Bytes bundle = Packed(int{'V'}, 3, int{'T'});
-  const std::string original = folder / "bundle";
-  WriteFile(original, bundle);
-  ASSERT_TRUE(PlantBundlesBeside(UsualNamesIn(folder.Root(), std::to_string(getpid())), original));
-  EXPECT_EQ(Use(output.c_str(), "ZRS"), 1u);
-  EXPECT_EQ(Converted(ReadFile(output)).PlacedUnder("cube").triangles.size(), 12u);
-  EXPECT_EQ(ReadFile(original), bundle);
-  EXPECT_EQ(folder.Names().size(), fs::hard_link_count(original) + 1);
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
-
-  // Another user's, in a folder where anybody may make names, for root and for a user.
-  fs::permissions(folder.Root(), fs::perms::others_exec, fs::perm_options::add);
-  const std::string shared = folder / "shared";
-  fs::create_directory(shared);
-  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
-  const std::string theirs = shared + "/bundle";
-  WriteFile(theirs, bundle);
-  ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
-  const auto plantFor = [&](std::string_view processId) {
-    const std::vector<std::string> names = UsualNamesIn(shared, processId);
-    EXPECT_TRUE(AsOtherUser([&] { return PlantBundlesBeside(names, theirs); }));
-  };
-
-  plantFor(std::to_string(getpid()));
-  EXPECT_EQ(Use((shared + "/root.zrs").c_str(), "ZRS"), 1u);
-  const bool converted = AsSecondUserPausing(
-      [&](const Pause& pause) {
-        return pause(std::to_string(getpid())) &&
-               RunConversion({plugin.hostModule, std::malloc, std::free},
-                             {modelFile, (shared + "/user.zrs").c_str(), "ZRS"}, {}, logger);
-      },
-      [&](const std::string& processId) { plantFor(processId); });
-  EXPECT_TRUE(converted);
-  for (const char* name : {"/root.zrs", "/user.zrs"}) {
-    EXPECT_EQ(Converted(ReadFile(shared + name)).PlacedUnder("cube").triangles.size(), 12u) << name;
+  for (const std::string& path : {folder.Root(), templates.Root()}) {
+    fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
   }
-  EXPECT_EQ(ReadFile(theirs), bundle);
-  EXPECT_EQ(folder.Names("shared").size(), fs::hard_link_count(theirs) + 2);
+  std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  // The victim's own file, in a folder that only the victim may enter: root's, as the system's
+  // password file, or a user's .bashrc.
+  const auto placeVictimsFile = [&](uid_t victim) {
+    const std::string home = folder / (victim == 0 ? "root" : "home");
+    fs::create_directory(home);
+    const std::string file = home + (victim == 0 ? "/passwd" : "/.bashrc");
+    WriteTextFile(file, "victim's");
+    EXPECT_EQ(chown(home.c_str(), victim, victim), 0);
+    EXPECT_EQ(chmod(home.c_str(), 0700), 0);
+    EXPECT_EQ(chown(file.c_str(), victim, victim), 0);
+    EXPECT_EQ(chmod(file.c_str(), 0644), 0);
+    return file;
+  };
+  // Who has a folder or a file, and its mode.
+  struct Owned {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+  };
+  const std::vector<uint32_t> project = {kProjectGroup};
+  const struct {
+    const char* what;
+    uid_t victim;
+    uid_t planter;
+    std::vector<uint32_t> groups;  // of both
+    Owned folder;
+    Owned output;
+  } cases[] = {
+      {"root in the planter's folder, over the planter's file",
+       0,
+       kOtherUser,
+       {},
+       {kOtherUser, kOtherUser, 0755},
+       {kOtherUser, kOtherUser, 0666}},
+      {"root in the planter's sticky folder",
+       0,
+       kOtherUser,
+       {},
+       {kOtherUser, kOtherUser, 01777},
+       {kOtherUser, kOtherUser, 0666}},
+      {"a user in a project folder",
+       kOtherUser,
+       kSecondUser,
+       project,
+       {0, kProjectGroup, 02770},
+       {kOtherUser, kProjectGroup, 0664}},
+      {"a user's private output in a project folder",
+       kOtherUser,
+       kSecondUser,
+       project,
+       {0, kProjectGroup, 02770},
+       {kOtherUser, kProjectGroup, 0600}},
+  };
+  for (const auto& c : cases) {
+    for (const bool page : {false, true}) {
+      SCOPED_TRACE(testing::Message() << c.what << (page ? ", a page" : ", a stream"));
+      const std::string victimsFile = placeVictimsFile(c.victim);
+      const std::string victimsFileWas = Described(victimsFile);
+      const std::string out = folder / "out";
+      fs::create_directory(out);
+      ASSERT_EQ(chown(out.c_str(), c.folder.owner, c.folder.group), 0);
+      ASSERT_EQ(chmod(out.c_str(), c.folder.mode), 0);
+      const std::string target = out + (page ? "/page.html" : "/model.zrs");
+      WriteTextFile(target, "old");
+      ASSERT_EQ(chown(target.c_str(), c.output.owner, c.output.group), 0);
+      ASSERT_EQ(chmod(target.c_str(), c.output.mode), 0);
+      const std::string targetWas = Described(target);
+
+      std::string temporary;  // the conversion's folder's name, which the planter's has now
+      const std::string moved = out + "/moved";
+      std::vector<std::string> planted;
+      size_t looks = 0;
+      const bool converted = AsUserPausing(
+          c.victim, c.groups,
+          [&](const Pause& pause) {
+            FaultyFileSystem disk;
+            bool paused = true;
+            disk.onNewFile = [&](const Store::Path& path) {
+              // A file in a folder in the output's folder.
+              const fs::path relative = path.Native().lexically_relative(out);
+              if (!relative.empty() && *relative.begin() != ".." &&
+                  std::distance(relative.begin(), relative.end()) >= 2) {
+                paused = pause(fs::path(out) / *relative.begin()) && paused;
+              }
+            };
+            return RunConversion(
+                       {plugin.hostModule, std::malloc, std::free},
+                       {modelFile, target.c_str(), page ? "HTML" : "ZRS", 0, pageTemplate.data()},
+                       {.fileSystem = &disk}, logger) &&
+                   paused;
+          },
+          [&](const std::string& folderOfTheFile) {
+            if (!temporary.empty()) {
+              // Nothing of the conversion is made in the planter's folder, nor read from it.
+              ++looks;
+              EXPECT_EQ(folderOfTheFile, temporary);
+              EXPECT_EQ(Listing(temporary), planted);
+              return;
+            }
+            temporary = folderOfTheFile;
+            ASSERT_TRUE(AsUser(c.planter, c.groups,
+                               [&] { return rename(temporary.c_str(), moved.c_str()) == 0; }));
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(moved)) {
+              names.push_back(entry.path().filename());
+            }
+            ASSERT_TRUE(AsUser(c.planter, c.groups, [&] {
+              if (mkdir(temporary.c_str(), 0777) != 0 || chmod(temporary.c_str(), 0777) != 0) {
+                return false;
+              }
+              for (const std::string& name : names) {
+                if (symlink((moved + '/' + name).c_str(), (temporary + '/' + name).c_str()) != 0) {
+                  return false;
+                }
+              }
+              return symlink(victimsFile.c_str(), (temporary + "/output.zrs").c_str()) == 0;
+            }));
+            planted = Listing(temporary);
+          });
+
+      ASSERT_FALSE(temporary.empty()) << "no file was made in the temporary folder";
+      EXPECT_GT(looks, 0u);
+      EXPECT_EQ(Described(victimsFile), victimsFileWas);
+      EXPECT_EQ(Listing(temporary), planted) << "the planter's folder was changed";
+      EXPECT_THAT(Listing(moved), IsEmpty());
+      EXPECT_THAT(folder.Names("out"),
+                  testing::UnorderedElementsAre(fs::path(target).filename().string(), "moved",
+                                                fs::path(temporary).filename().string()));
+      const struct stat status = [&] {
+        struct stat result {};
+        EXPECT_EQ(lstat(target.c_str(), &result), 0);
+        return result;
+      }();
+      // It may fail, leaving the old output; but both folders are held, so it goes on.
+      EXPECT_TRUE(converted);
+      if (converted) {
+        EXPECT_EQ(status.st_uid, c.output.owner);
+        EXPECT_EQ(status.st_gid, c.output.group);
+        EXPECT_EQ(status.st_mode, S_IFREG | c.output.mode);
+        const Bytes stream = page ? DecodeBase64(ReadTextFile(target)) : ReadFile(target);
+        EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+      } else {
+        EXPECT_EQ(Described(target), targetWas) << "a failed conversion changed the output";
+      }
+      fs::remove_all(out);
+    }
+  }
+}
+
+// Somebody else has made a name in a shared folder a link to a folder of their own, which anybody
+// may write and which holds a link to a file of the victim's. The victim converts to that name
+// directly, or through a link of their own at the output's name or on the way to it.
+TEST_F(Driver, ALinkOfSomebodyElseOnTheWayToTheOutputIsRefused) {
+  namespace fs = std::filesystem;
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
+  fs::permissions(folder.Root(), fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+  const std::string shared = folder / "shared";
+  const std::string theirs = folder / "theirs";
+  const std::string project = shared + "/proj";
+  for (const auto& [path, owner, mode] :
+       {std::tuple(shared, 0u, 01777), {theirs, kSecondUser, 0777}}) {
+    fs::create_directory(path);
+    ASSERT_EQ(chown(path.c_str(), owner, owner), 0);
+    ASSERT_EQ(chmod(path.c_str(), static_cast<mode_t>(mode)), 0);
+  }
+  ASSERT_TRUE(AsUser(kSecondUser, [&] { return symlink(theirs.c_str(), project.c_str()) == 0; }));
+
+  for (const uid_t victim : {kOtherUser, uid_t{0}}) {
+    const std::string own = folder / (victim == 0 ? "root" : "home");
+    const std::string victimsFile = own + (victim == 0 ? "/passwd" : "/.bashrc");
+    WriteTextFile(victimsFile, "victim's");
+    for (const std::string& path : {own, victimsFile}) {
+      ASSERT_EQ(chown(path.c_str(), victim, victim), 0);
+    }
+    ASSERT_EQ(chmod(own.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(victimsFile.c_str(), 0644), 0);
+    const std::string victimsFileWas = Described(victimsFile);
+    const auto asVictim = [&](const std::function<bool()>& work) {
+      return victim == 0 ? work() : AsUser(victim, work);
+    };
+    ASSERT_TRUE(AsUser(kSecondUser, [&] {
+      return symlink(victimsFile.c_str(), (theirs + "/out.zrs").c_str()) == 0;
+    }));
+    ASSERT_TRUE(asVictim([&] {
+      return symlink((project + "/out.zrs").c_str(), (own + "/link.zrs").c_str()) == 0 &&
+             symlink(project.c_str(), (own + "/work").c_str()) == 0;
+    }));
+    for (const std::string& output :
+         {project + "/out.zrs", own + "/link.zrs", own + "/work/out.zrs"}) {
+      SCOPED_TRACE(testing::Message() << output << " for " << victim);
+      EXPECT_TRUE(asVictim([&] { return Use(output.c_str(), "ZRS") == 0; }));
+      EXPECT_EQ(Described(victimsFile), victimsFileWas);
+      EXPECT_THAT(Listing(theirs), ElementsAre("out.zrs -> " + victimsFile));
+      EXPECT_THAT(folder.Names("shared"), ElementsAre("proj"));
+      EXPECT_THAT(folder.Names(fs::path(own).filename().string()),
+                  testing::UnorderedElementsAre(fs::path(victimsFile).filename().string(),
+                                                "link.zrs", "work"));
+    }
+    fs::remove(theirs + "/out.zrs");
+  }
 }
 
 TEST_F(Driver, ATemporaryFolderUnderAnotherNameKeepsToThePathLimit) {
@@ -505,6 +687,68 @@ TEST_F(Driver, AFailedBindingGivesZeroAndTheNextConversionTriesAgain) {
     std::_Exit(0);
   };
   EXPECT_EXIT(attempts(), testing::ExitedWithCode(0), "results 0 0 1");
+}
+
+// The names that a conversion by the process `processId` takes first in `folder`, from a second
+// ago until well after the conversion has begun.
+std::vector<std::string> UsualNamesIn(const std::string& folder, std::string_view processId) {
+  std::vector<std::string> names;
+  const std::time_t now = std::time(nullptr);
+  for (std::time_t second = now - 1; second <= now + 30; ++second) {
+    names.push_back(fmt::format("{}/{}{}", folder, second, processId));
+  }
+  return names;
+}
+
+// A bundle beside each of the names, as hard links of the one at `bundle`.
+bool PlantBundlesBeside(const std::vector<std::string>& names, const std::string& bundle) {
+  return std::ranges::all_of(names, [&](const std::string& name) {
+    return link(bundle.c_str(), (name + ".zrz").c_str()) == 0;
+  });
+}
+
+TEST_F(Driver, ABundleBesideTheUsualNameIsNotTakenForTheConversionsModel) {
+  namespace fs = std::filesystem;
+  // An indexed bundle of no files: its version record and its end.
+  const Bytes bundle = Packed(int{'V'}, 3, int{'T'});
+  const std::string original = folder / "bundle";
+  WriteFile(original, bundle);
+  ASSERT_TRUE(PlantBundlesBeside(UsualNamesIn(folder.Root(), std::to_string(getpid())), original));
+  EXPECT_EQ(Use(output.c_str(), "ZRS"), 1u);
+  EXPECT_EQ(Converted(ReadFile(output)).PlacedUnder("cube").triangles.size(), 12u);
+  EXPECT_EQ(ReadFile(original), bundle);
+  EXPECT_EQ(folder.Names().size(), fs::hard_link_count(original) + 1);
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
+
+  // Another user's, in a folder where anybody may make names, for root and for a user.
+  fs::permissions(folder.Root(), fs::perms::others_exec, fs::perm_options::add);
+  const std::string shared = folder / "shared";
+  fs::create_directory(shared);
+  fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+  const std::string theirs = shared + "/bundle";
+  WriteFile(theirs, bundle);
+  ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+  const auto plantFor = [&](std::string_view processId) {
+    const std::vector<std::string> names = UsualNamesIn(shared, processId);
+    EXPECT_TRUE(AsOtherUser([&] { return PlantBundlesBeside(names, theirs); }));
+  };
+
+  plantFor(std::to_string(getpid()));
+  EXPECT_EQ(Use((shared + "/root.zrs").c_str(), "ZRS"), 1u);
+  const bool converted = AsUserPausing(
+      kSecondUser, {},
+      [&](const Pause& pause) {
+        return pause(std::to_string(getpid())) &&
+               RunConversion({plugin.hostModule, std::malloc, std::free},
+                             {modelFile, (shared + "/user.zrs").c_str(), "ZRS"}, {}, logger);
+      },
+      [&](const std::string& processId) { plantFor(processId); });
+  EXPECT_TRUE(converted);
+  for (const char* name : {"/root.zrs", "/user.zrs"}) {
+    EXPECT_EQ(Converted(ReadFile(shared + name)).PlacedUnder("cube").triangles.size(), 12u) << name;
+  }
+  EXPECT_EQ(ReadFile(theirs), bundle);
+  EXPECT_EQ(folder.Names("shared").size(), fs::hard_link_count(theirs) + 2);
 }
 
 }  // namespace

@@ -27,12 +27,17 @@ int WaitFor(pid_t child) {
 
 bool CanActAsOtherUser() { return geteuid() == 0; }
 
-bool AsUser(uint32_t user, const std::function<bool()>& work) {
+bool Become(uint32_t user, const std::vector<uint32_t>& groups) {
+  const std::vector<gid_t> supplementary(groups.begin(), groups.end());
   // The groups go first, while the process may still change them.
-  const auto become = [user] {
-    return setgroups(0, nullptr) == 0 && setgid(user) == 0 && setuid(user) == 0;
-  };
-  return WaitFor(StartChild([&] { return become() && work(); })) == 0;
+  return setgroups(supplementary.size(), supplementary.data()) == 0 && setgid(user) == 0 &&
+         setuid(user) == 0;
+}
+
+bool AsUser(uint32_t user, const std::function<bool()>& work) { return AsUser(user, {}, work); }
+
+bool AsUser(uint32_t user, const std::vector<uint32_t>& groups, const std::function<bool()>& work) {
+  return WaitFor(StartChild([&] { return Become(user, groups) && work(); })) == 0;
 }
 
 bool AsOtherUser(const std::function<bool()>& work) { return AsUser(kOtherUser, work); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace ZR::Testing {
 
@@ -21,13 +22,20 @@ int WaitFor(pid_t child);
 constexpr uint32_t kOtherUser = 65534;
 // A second such user and group, for work in which two users other than root meet.
 constexpr uint32_t kSecondUser = 65533;
+// A group that neither is in unless given it, as the group of a project that both work on.
+constexpr uint32_t kProjectGroup = 65532;
 
 // Only a process that runs as root can become another user.
 bool CanActAsOtherUser();
 
-// Whether `work`, run in a child process as `user` and the group of the same number, returned
-// true. Only root may call it.
+// Makes this process `user`, with the group of the same number and the supplementary `groups`.
+// False where it can't: only root can.
+bool Become(uint32_t user, const std::vector<uint32_t>& groups = {});
+
+// Whether `work`, run in a child process as `user`, with the group of the same number and the
+// supplementary `groups`, returned true. Only root may call it.
 bool AsUser(uint32_t user, const std::function<bool()>& work);
+bool AsUser(uint32_t user, const std::vector<uint32_t>& groups, const std::function<bool()>& work);
 
 // AsUser with kOtherUser.
 bool AsOtherUser(const std::function<bool()>& work);

@@ -143,8 +143,17 @@ bool FaultyFileSystem::CreateDirectory(const Path& path) {
   return !Strike(FileOperation::Create, path) && Default().CreateDirectory(path);
 }
 
-bool FaultyFileSystem::CreatePrivateDirectory(const Path& path) {
-  return !Strike(FileOperation::Create, path) && Default().CreatePrivateDirectory(path);
+Store::FolderHandle FaultyFileSystem::OpenFolder(const Path& path) {
+  if (Strike(FileOperation::Open, path)) return nullptr;
+  return Default().OpenFolder(path);
+}
+
+// The folder is the default file system's, and so are the paths below it, which this one's files
+// and removals reach through it.
+Store::FolderHandle FaultyFileSystem::CreatePrivateFolder(const Store::Folder& parent,
+                                                          const Path& name) {
+  if (Strike(FileOperation::Create, parent.GetPath() / name)) return nullptr;
+  return Default().CreatePrivateFolder(parent, name);
 }
 
 bool FaultyFileSystem::CreateDirectories(const Path& path) {
@@ -153,6 +162,7 @@ bool FaultyFileSystem::CreateDirectories(const Path& path) {
 
 const FileFault* FaultyFileSystem::Strike(FileOperation operation, const Path& path,
                                           const Path& otherPath) noexcept {
+  if (onOperation) onOperation(operation, path);
   ++operationCounts_[static_cast<size_t>(operation)];
   const FileFault* struck = nullptr;
   for (auto& [fault, matchCount] : faults_) {

@@ -13,8 +13,8 @@
 namespace ZR::Testing {
 
 enum class FileOperation {
-  Create,  // Creating a directory, opening a file with `create`, or CreateNew.
-  Open,    // Opening a file without `create`, or OpenExistingForWrite.
+  Create,  // Creating a directory or a private folder, opening a file with `create`, or CreateNew.
+  Open,    // Opening a file without `create`, OpenExistingForWrite, or OpenFolder.
   Read,
   Write,       // Also SetEnd.
   Sync,        // Flushing a file or a directory to the device.
@@ -50,8 +50,11 @@ struct FileFault {
 };
 
 // The default file system, with failures on request. Each operation fails as the real one would:
-// by its result, or for Remove by a FileSystemError. Queries such as Exists are neither counted nor
-// failed. It must outlive its files, and one thread uses it at a time.
+// by its result, which is a null folder for OpenFolder and CreatePrivateFolder, or for Remove by a
+// FileSystemError. Queries such as Exists are neither counted nor failed. The folders that it gives
+// are the default file system's, which reaches the paths below them through them; the operations
+// on those paths are counted and failed here as any others. It must outlive its files, and one
+// thread uses it at a time.
 class FaultyFileSystem final : public Store::FileSystem {
  public:
   // Adds to the faults that are in force.
@@ -62,6 +65,8 @@ class FaultyFileSystem final : public Store::FileSystem {
   // Called with the path of each File that NewFile makes, once it is made: where a test acts
   // between the steps of the code that it tests.
   std::function<void(const Store::Path&)> onNewFile;
+  // Called with each operation that is counted, and the path of its file, before it is tried.
+  std::function<void(FileOperation, const Store::Path&)> onOperation;
 
   // How many operations were tried, and how many of them were made to fail.
   size_t OperationCount() const;
@@ -90,7 +95,9 @@ class FaultyFileSystem final : public Store::FileSystem {
   std::error_code Replace(const Store::Path& from, const Store::Path& to) override;
   bool SyncDirectory(const Store::Path& directory) override;
   bool CreateDirectory(const Store::Path& path) override;
-  bool CreatePrivateDirectory(const Store::Path& path) override;
+  Store::FolderHandle OpenFolder(const Store::Path& path) override;
+  Store::FolderHandle CreatePrivateFolder(const Store::Folder& parent,
+                                          const Store::Path& name) override;
   bool CreateDirectories(const Store::Path& path) override;
 
  private:

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "zr/store/file.h"
@@ -23,6 +25,33 @@ class FileSystemError : public std::filesystem::filesystem_error {
  private:
   std::runtime_error message_;  // Unlike a string, it is copied without throwing.
 };
+
+// A directory that a FileSystem holds open. While it lives, the file system reaches every path
+// below GetPath() through it, never again through the names on the way: a folder that is moved
+// meanwhile takes these paths along, and one that is put in its place is not reached by them.
+class Folder {
+ public:
+  Folder(const Folder&) = delete;
+  Folder& operator=(const Folder&) = delete;
+  // Lets go of the folder, and of the paths below it.
+  virtual ~Folder() = default;
+
+  // The path by which it was reached, made absolute.
+  const Path& GetPath() const { return path_; }
+  // What it was when it was opened: its device and inode tell it from any folder that has its
+  // name later.
+  const FileStatus& Status() const { return status_; }
+
+ protected:
+  Folder(Path path, const FileStatus& status) : path_(std::move(path)), status_(status) {}
+
+ private:
+  Path path_;
+  FileStatus status_;
+};
+
+// Owns a Folder, and so holds it.
+using FolderHandle = std::unique_ptr<Folder>;
 
 // The store's only way to files and directories. A missing path is an answer, not an error.
 class FileSystem {
@@ -69,7 +98,10 @@ class FileSystem {
   // Appends `directory` joined with each of its entries, in no particular order. False on failure.
   virtual bool List(const Path& directory, std::vector<Path>& entries) = 0;
 
-  // Removes a path and all below it. False when nothing was there, or on failure.
+  // Removes a path and all below it. What is below a directory is reached through the directory,
+  // and no link is followed. The directory's name is removed only while it still names the
+  // directory that was emptied, so one that was moved meanwhile is left empty where it is now.
+  // False when nothing was there, or on failure.
   virtual bool RemoveAll(const Path& path) = 0;
   // Removes a file, a link or an empty directory. False when nothing was there; a failure throws
   // FileSystemError.
@@ -85,9 +117,18 @@ class FileSystem {
 
   // False when the path exists already or can't be created. Throws as Exists does.
   virtual bool CreateDirectory(const Path& path) = 0;
-  // Creates one directory that only this process's user may enter or list, where nothing has the
-  // name yet, not even a link. False when it can't.
-  virtual bool CreatePrivateDirectory(const Path& path) = 0;
+  // The directory at `path`, reached one name at a time from the root, and held. A link on the way,
+  // and one that a link names in turn, is followed only where the folder that it stands in lets it
+  // be trusted (see IsTrusted): in a sticky folder that others may write, only a link that belongs
+  // to the process's user or to the folder's owner. Below the folder, links are followed as the
+  // system follows them. Null where it can't be reached, or a link on the way is refused.
+  virtual FolderHandle OpenFolder(const Path& path) = 0;
+  // Makes the directory `name`, a single element, in `parent`, where nothing has the name yet, not
+  // even a link, and holds it. Only this process's user may enter or list it, and below it no link
+  // is followed at all. Null where it can't be made, or where what was made is not, once opened, a
+  // directory of the process's user with mode 0700, or 02700 where a set-group-id folder passes its
+  // group on to it.
+  virtual FolderHandle CreatePrivateFolder(const Folder& parent, const Path& name) = 0;
   // The same, with every missing parent.
   virtual bool CreateDirectories(const Path& path) = 0;
 };

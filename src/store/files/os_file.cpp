@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/scope_exit.h"
+#include "store/files/held_folders.h"
 #include "store/files/uninterrupted.h"
 
 namespace ZR::Store {
@@ -69,8 +70,9 @@ FileState OsFile::OpenExistingForWriteOs() {
 
 FileState OsFile::OpenWith(int flags, bool truncate) {
   const bool readOnly = (flags & O_ACCMODE) == O_RDONLY;
-  descriptor_ = Uninterrupted(
-      [&] { return open(GetPath().CStr(), flags | O_CLOEXEC, mode_t{kNewFilePermissions}); });
+  const Place place(GetPath(), Reach::Thing);
+  descriptor_ =
+      Uninterrupted([&] { return OpenAt(place, flags | O_CLOEXEC, mode_t{kNewFilePermissions}); });
   if (descriptor_ < 0) return FileState::Failed;
   ScopeExit closeAgain([this] { CloseOs(); });
 
@@ -90,7 +92,8 @@ FileState OsFile::OpenWith(int flags, bool truncate) {
 FileState OsFile::CreateNewOs(uint32_t permissions) {
   // Neither a file nor a link that somebody has put at the name is opened in its place.
   constexpr int kFlags = O_CLOEXEC | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
-  descriptor_ = Uninterrupted([&] { return open(GetPath().CStr(), kFlags, mode_t{permissions}); });
+  const Place place(GetPath(), Reach::Thing);
+  descriptor_ = Uninterrupted([&] { return OpenAt(place, kFlags, mode_t{permissions}); });
   if (descriptor_ < 0) return FileState::Failed;
   counted_.emplace();
   return FileState::OpenForWrite;

@@ -1,6 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -10,15 +10,20 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
+#include <string>
 #include <string_view>
 
 #include "base/scope_exit.h"
+#include "store/files/held_folders.h"
 #include "store/files/os_file.h"
 #include "store/files/uninterrupted.h"
 #include "zr/store/file_system.h"
 
 // Directories are read through the C library: std::filesystem's iterators allocate inside noexcept
 // functions, and would end the host's process when memory runs out.
+//
+// Every call that takes a path reaches it through a Place: a path below a folder that the file
+// system holds goes through the folder's descriptor, and any other by its text, as before.
 
 namespace ZR::Store {
 namespace {
@@ -29,19 +34,29 @@ std::error_code LastError() { return {errno, std::generic_category()}; }
 
 enum class Links { Follow, Keep };
 
-fs::file_type TypeOf(const Path& path, const char* operation, Links links = Links::Follow) {
-  std::error_code error;
-  const fs::file_status status = links == Links::Follow ? fs::status(path.Native(), error)
-                                                        : fs::symlink_status(path.Native(), error);
-  if (!fs::status_known(status)) throw FileSystemError(operation, path, error);
-  return status.type();
+FileKind KindOf(const Path& path, const char* operation, Links links = Links::Follow) {
+  const Place place(path, Reach::Thing);
+  struct stat status {};
+  if (StatAt(place, status, links == Links::Follow) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return FileKind::Missing;
+    const std::error_code error = LastError();
+    throw FileSystemError(operation, path, error);
+  }
+  return StatusFrom(status).kind;
 }
 
 // Calls `visit` with each name in a directory for as long as it returns true.
 template <typename Visit>
 std::error_code ForEachName(const Path& directory, Visit visit) {
-  DIR* const stream = opendir(directory.CStr());
-  if (stream == nullptr) return LastError();
+  const Place place(directory, Reach::Thing);
+  const int descriptor = OpenAt(place, O_RDONLY | O_NONBLOCK | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return LastError();
+  DIR* const stream = fdopendir(descriptor);
+  if (stream == nullptr) {
+    const std::error_code error = LastError();
+    close(descriptor);
+    return error;
+  }
   const ScopeExit closeStream([stream] { closedir(stream); });
   for (;;) {
     errno = 0;
@@ -52,27 +67,47 @@ std::error_code ForEachName(const Path& directory, Visit visit) {
   }
 }
 
-// Removes a directory that holds only files. Unlike opendir, it allocates nothing.
-bool RemoveFlatDirectory(const Path& path) {
-  const int directory = open(path.CStr(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (directory < 0) return false;
-  const ScopeExit closeDirectory([directory] { close(directory); });
-
-  alignas(dirent64) std::array<char, 4096> entries;
-  for (ssize_t size; (size = getdents64(directory, entries.data(), entries.size())) > 0;) {
-    for (const char* next = entries.data(); next < entries.data() + size;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(next);
-      unlinkat(directory, entry->d_name, 0);
-      next += entry->d_reclen;
-    }
+// Copies a regular file as std::filesystem::copy_file does, with its permissions, over what `to`
+// names, and removes `from`.
+bool CopyAndRemove(const Place& from, const Place& to) {
+  const int source = OpenAt(from, O_RDONLY | O_CLOEXEC);
+  if (source < 0) return false;
+  const ScopeExit closeSource([source] { close(source); });
+  struct stat status {};
+  if (fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  constexpr mode_t kPermissionBits = 07777;
+  const mode_t permissions = status.st_mode & kPermissionBits;
+  const int target = OpenAt(to, O_WRONLY | O_CREAT | O_CLOEXEC, permissions);
+  if (target < 0) return false;
+  bool copied = Uninterrupted([target] { return ftruncate(target, 0); }) == 0 &&
+                fchmod(target, permissions) == 0;
+  for (off_t left = status.st_size; copied && left > 0;) {
+    const ssize_t sent =
+        Uninterrupted([&] { return sendfile(target, source, nullptr, static_cast<size_t>(left)); });
+    copied = sent > 0;
+    left -= sent;
   }
-  return rmdir(path.CStr()) == 0;
+  copied = close(target) == 0 && copied;
+  return copied && UnlinkAt(from, 0) == 0;
 }
 
-bool MoveBetweenVolumes(const Path& from, const Path& to) {
+bool MoveBetweenVolumes(const Path& from, const Place& source, const Path& to,
+                        const Place& target) {
+  if (source.IsHeld() || target.IsHeld()) return CopyAndRemove(source, target);
   std::error_code error;
   return fs::copy_file(from.Native(), to.Native(), fs::copy_options::overwrite_existing, error) &&
          fs::remove(from.Native(), error);
+}
+
+// Empties the directory that `directory` holds open, and then removes the name of `place` only
+// while it still names the directory with `identity`.
+bool EmptyAndRemove(int directory, const Place& place, std::pair<dev_t, ino_t> identity) {
+  // A descriptor of its own, whose reading position nobody else moves.
+  const int reading = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (reading < 0) return false;
+  const bool emptied = EmptyDirectory(reading);
+  close(reading);
+  return emptied && NamesTheSame(place, identity) && UnlinkAt(place, AT_REMOVEDIR) == 0;
 }
 
 class OsFileSystem final : public FileSystem {
@@ -100,20 +135,18 @@ class OsFileSystem final : public FileSystem {
     return result;
   }
 
-  bool Exists(const Path& path) override {
-    return TypeOf(path, "exists") != fs::file_type::not_found;
-  }
+  bool Exists(const Path& path) override { return KindOf(path, "exists") != FileKind::Missing; }
 
   bool IsDirectory(const Path& path) override {
-    return TypeOf(path, "status") == fs::file_type::directory;
+    return KindOf(path, "status") == FileKind::Directory;
   }
 
   bool IsRegularFile(const Path& path) override {
-    return TypeOf(path, "status") == fs::file_type::regular;
+    return KindOf(path, "status") == FileKind::Regular;
   }
 
   bool IsSymlink(const Path& path) override {
-    return TypeOf(path, "symlink_status", Links::Keep) == fs::file_type::symlink;
+    return KindOf(path, "symlink_status", Links::Keep) == FileKind::Link;
   }
 
   bool IsEmpty(const Path& directory) override {
@@ -127,8 +160,9 @@ class OsFileSystem final : public FileSystem {
   }
 
   FileStatus Inspect(const Path& path) override {
+    const Place place(path, Reach::Thing);
     struct stat status {};
-    if (lstat(path.CStr(), &status) != 0) {
+    if (StatAt(place, status, /*followLinks=*/false) != 0) {
       if (errno == ENOENT || errno == ENOTDIR) return {};
       const std::error_code error = LastError();
       throw FileSystemError("symlink_status", path, error);
@@ -137,27 +171,63 @@ class OsFileSystem final : public FileSystem {
   }
 
   Path ReadLink(const Path& link) override {
-    std::error_code error;
-    const fs::path text = fs::read_symlink(link.Native(), error);
-    if (error) throw FileSystemError("read_symlink", link, error);
-    return Path(text.native());
+    const Place place(link, Reach::Thing);
+    constexpr size_t kFirstSize = 256;
+    std::string text(kFirstSize, '\0');
+    for (;;) {
+      const ssize_t length = ReadLinkAt(place, text.data(), text.size());
+      if (length < 0) {
+        const std::error_code error = LastError();
+        throw FileSystemError("read_symlink", link, error);
+      }
+      if (static_cast<size_t>(length) < text.size()) {
+        text.resize(static_cast<size_t>(length));
+        return Path(std::move(text));
+      }
+      text.resize(text.size() * 2);
+    }
   }
 
   bool MayWrite(const Path& path) override {
-    return faccessat(AT_FDCWD, path.CStr(), W_OK, AT_EACCESS) == 0;
+    const Place place(path, Reach::Thing);
+    return AccessAt(place, W_OK) == 0;
   }
 
   uint32_t UserId() override { return geteuid(); }
 
   AccessList ReadAccessList(const Path& path) override {
+    const Place place(path, Reach::Thing);
+    // The attributes have no call relative to a folder: below a held one, the file is opened
+    // without following a link, and read through the name that the system gives its descriptor.
+    const char* name = path.CStr();
+    std::array<char, 32> descriptorName{};
+    int descriptor = -1;
+    const ScopeExit closeDescriptor([&descriptor] {
+      if (descriptor >= 0) close(descriptor);
+    });
+    if (place.IsHeld()) {
+      descriptor = OpenAt(place, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+      struct stat status {};
+      if (descriptor < 0 || fstat(descriptor, &status) != 0) {
+        const std::error_code error = LastError();
+        throw FileSystemError("getxattr", path, error);
+      }
+      // A link has no list.
+      if (S_ISLNK(status.st_mode)) return {};
+      std::snprintf(descriptorName.data(), descriptorName.size(), "/proc/self/fd/%d", descriptor);
+      name = descriptorName.data();
+    }
+    const auto getList = [&](void* value, size_t size) {
+      return place.IsHeld() ? getxattr(name, kAccessListAttribute, value, size)
+                            : lgetxattr(name, kAccessListAttribute, value, size);
+    };
     AccessList list;
     // The list may grow between the question of its size and the reading.
     for (;;) {
-      const ssize_t size = lgetxattr(path.CStr(), kAccessListAttribute, nullptr, 0);
+      const ssize_t size = getList(nullptr, 0);
       if (size >= 0) {
         list.encoded.resize(static_cast<size_t>(size));
-        const ssize_t read =
-            lgetxattr(path.CStr(), kAccessListAttribute, list.encoded.data(), list.encoded.size());
+        const ssize_t read = getList(list.encoded.data(), list.encoded.size());
         if (read >= 0) {
           list.encoded.resize(static_cast<size_t>(read));
           return list;
@@ -182,37 +252,55 @@ class OsFileSystem final : public FileSystem {
     }
   }
 
+  // Allocates nothing for an absolute path: a conversion that has run out of memory must still be
+  // able to take its folder away.
   bool RemoveAll(const Path& path) override {
-    constexpr int kMaxOpenDirectories = 16;
-    const auto removeEntry = [](const char* entry, const struct stat*, int, FTW*) {
-      return std::remove(entry);
-    };
-    // Contents go before their directory, and links are not followed.
-    if (nftw(path.CStr(), removeEntry, kMaxOpenDirectories, FTW_DEPTH | FTW_PHYS) == 0) return true;
-    // A conversion that has run out of memory must still be able to take its folder away.
-    return errno == ENOMEM && RemoveFlatDirectory(path);
+    const Place place(path, Reach::Name);
+    if (place.HeldDescriptor() >= 0) {
+      return EmptyAndRemove(place.HeldDescriptor(), place, *place.Identity());
+    }
+    struct stat status {};
+    if (StatAt(place, status, /*followLinks=*/false) != 0) return false;
+    if (!S_ISDIR(status.st_mode)) return UnlinkAt(place, 0) == 0;
+    const int directory = OpenAt(place, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directory < 0) return false;
+    const ScopeExit closeDirectory([directory] { close(directory); });
+    struct stat opened {};
+    return fstat(directory, &opened) == 0 && opened.st_dev == status.st_dev &&
+           opened.st_ino == status.st_ino &&
+           EmptyAndRemove(directory, place, {status.st_dev, status.st_ino});
   }
 
   bool Remove(const Path& path) override {
-    if (std::remove(path.CStr()) == 0) return true;
+    const Place place(path, Reach::Name);
+    // The name of a held folder is removed only while it names that folder.
+    if (place.Identity() && !NamesTheSame(place, *place.Identity())) return false;
+    if (UnlinkAt(place, 0) == 0 || (errno == EISDIR && UnlinkAt(place, AT_REMOVEDIR) == 0)) {
+      return true;
+    }
     if (errno == ENOENT || errno == ENOTDIR) return false;
     const std::error_code error = LastError();
     throw FileSystemError("remove", path, error);
   }
 
   bool Rename(const Path& from, const Path& to) override {
-    if (std::rename(from.CStr(), to.CStr()) == 0) return true;
-    return errno == EXDEV && MoveBetweenVolumes(from, to);
+    const Place source(from, Reach::Name);
+    const Place target(to, Reach::Name);
+    if (RenameAt(source, target) == 0) return true;
+    return errno == EXDEV && MoveBetweenVolumes(from, source, to, target);
   }
 
   std::error_code Replace(const Path& from, const Path& to) override {
-    if (std::rename(from.CStr(), to.CStr()) == 0) return {};
+    const Place source(from, Reach::Name);
+    const Place target(to, Reach::Name);
+    if (RenameAt(source, target) == 0) return {};
     return LastError();
   }
 
   bool SyncDirectory(const Path& directory) override {
+    const Place place(directory, Reach::Thing);
     const int descriptor =
-        Uninterrupted([&] { return open(directory.CStr(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+        Uninterrupted([&] { return OpenAt(place, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (descriptor < 0) return false;
     const bool synced = Uninterrupted([descriptor] { return fsync(descriptor); }) == 0;
     close(descriptor);
@@ -220,21 +308,46 @@ class OsFileSystem final : public FileSystem {
   }
 
   bool CreateDirectory(const Path& path) override {
-    std::error_code error;
-    return !Exists(path) && fs::create_directory(path.Native(), error);
+    constexpr mode_t kAllPermissions = 0777;
+    return !Exists(path) && MakeDirectoryAt(Place(path, Reach::Name), kAllPermissions) == 0;
   }
 
-  bool CreatePrivateDirectory(const Path& path) override {
-    constexpr mode_t kOwnerOnly = 0700;
-    return mkdir(path.CStr(), kOwnerOnly) == 0;
+  FolderHandle OpenFolder(const Path& path) override { return OpenHeldFolder(path); }
+
+  FolderHandle CreatePrivateFolder(const Folder& parent, const Path& name) override {
+    return CreateHeldPrivateFolder(parent, name);
   }
 
   bool CreateDirectories(const Path& path) override {
-    std::error_code error;
-    return !Exists(path) && fs::create_directories(path.Native(), error);
+    if (Exists(path)) return false;
+    if (!Place(path, Reach::Thing).IsHeld()) {
+      std::error_code error;
+      return fs::create_directories(path.Native(), error);
+    }
+    return CreateBelowHeldFolder(path);
   }
 
  private:
+  // Makes each missing directory of `path` that lies below the held folder that it is in.
+  static bool CreateBelowHeldFolder(const Path& path) {
+    constexpr mode_t kAllPermissions = 0777;
+    bool created = false;
+    Path prefix;
+    for (const Path& element : path) {
+      prefix.Append(element);
+      const Place place(prefix, Reach::Thing);
+      if (!place.IsHeld()) continue;
+      struct stat status {};
+      if (StatAt(place, status, /*followLinks=*/true) == 0) {
+        if (!S_ISDIR(status.st_mode)) return false;
+        continue;
+      }
+      if (errno != ENOENT || MakeDirectoryAt(place, kAllPermissions) != 0) return false;
+      created = true;
+    }
+    return created;
+  }
+
   bool IsLinkedDirectory(const Path& path) { return IsDirectory(path) && IsSymlink(path); }
 };
 

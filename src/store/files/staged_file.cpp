@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/files/access_list.h"
+#include "store/files/shared_folders.h"
 #include "store/files/unique_id.h"
 #include "zr/store/exception.h"
 
@@ -40,45 +41,23 @@ uint32_t WithGroupLimited(uint32_t permissions, uint32_t rights) {
 // How much of a file a copy reads at a time.
 constexpr size_t kCopyPieceSize = 1 << 20;
 
-// The end of a chain of links, and what is there.
-struct Named {
-  Path path;
-  FileStatus status;
-};
-
-// The bits of a folder's mode that make it one where others may make names.
-constexpr uint32_t kStickyBit = 01000;
-constexpr uint32_t kGroupOrOthersMayWrite = 0022;
-
-// What the folder that holds `path` is: the folder itself, where a link leads to it.
-FileStatus FolderOf(FileSystem& fileSystem, const Path& path) {
-  return fileSystem.Inspect(path.ParentPath() / ".");
+// Whether a file that was opened or looked at is the one that `identity` was taken of.
+bool IsSameFile(const FileStatus& status, const FileStatus& identity) {
+  return status.device == identity.device && status.inode == identity.inode;
 }
 
-// Whether, by its folder, a name is one that `user` may trust: one that nobody else could have put
-// there, or one that belongs to `user` or to the folder's owner. In a shared folder, such as the
-// system's temporary folder, anybody may make a link or a file, and the sticky bit lets only their
-// owners take them away. The system's own rule counts a folder that only a group may write as
-// shared for files at its strictest, but not for links; here one rule serves both, and counts it.
-bool IsTrusted(const FileStatus& folder, uint32_t owner, uint32_t user) {
-  const bool shared =
-      (folder.permissions & kStickyBit) != 0 && (folder.permissions & kGroupOrOthersMayWrite) != 0;
-  return !shared || owner == user || owner == folder.owner;
+bool IsSameFile(File& file, const FileStatus& identity) {
+  const std::optional<FileStatus> status = file.Status();
+  return status && IsSameFile(*status, identity);
 }
 
-// The end of the chain of links that starts at `path`, or nothing where a link in it is one that
-// the process must not follow. Throws FileSystemError when it can't be followed.
-std::optional<Named> FollowLinks(FileSystem& fileSystem, Path path) {
-  const uint32_t user = fileSystem.UserId();
-  for (int link = 0; link <= kMaxLinks; ++link) {
-    const FileStatus status = fileSystem.Inspect(path);
-    if (status.kind != FileKind::Link) return Named{std::move(path), status};
-    // A link that somebody else put there may name any file of the process's user.
-    if (!IsTrusted(FolderOf(fileSystem, path), status.owner, user)) return std::nullopt;
-    path = path.ParentPath() / fileSystem.ReadLink(path);
+// Whether the name, whatever is there, is not a link and names that file.
+bool StillNames(FileSystem& fileSystem, const Path& path, const FileStatus& identity) {
+  try {
+    return IsSameFile(fileSystem.Inspect(path), identity);
+  } catch (const FileSystemError&) {
+    return false;
   }
-  throw FileSystemError("symlink_status", path,
-                        std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
 // A name that can't even be looked up is one that the file can't be made under either, and the
@@ -105,18 +84,16 @@ bool Empty(File& file) {
   return size == 0 || (size > 0 && file.SetEnd());
 }
 
-// Appends all of `from` to `to`, which it empties first where `empty` says so: only once nothing
-// else can fail before the writing.
-bool Copy(FileSystem& fileSystem, const Path& from, File& to, bool empty) {
-  const FileHandle file = fileSystem.NewFile(from);
-  if (file->OpenForRead(/*create=*/false) != FileState::OpenForRead) return false;
-  const int64_t size = file->Size();
+// Appends all of `from`, open at position 0, to `to`, which it empties first where `empty` says so:
+// only once nothing else can fail before the writing.
+bool Copy(File& from, File& to, bool empty) {
+  const int64_t size = from.Size();
   if (size < 0) return false;
   std::vector<uint8_t> piece(std::min(static_cast<size_t>(size), kCopyPieceSize));
   if (empty && !Empty(to)) return false;
   for (auto left = static_cast<size_t>(size); left > 0;) {
     const size_t count = std::min(left, piece.size());
-    if (file->Read(piece.data(), count) != count || to.Write(piece.data(), count) != count) {
+    if (from.Read(piece.data(), count) != count || to.Write(piece.data(), count) != count) {
       return false;
     }
     left -= count;
@@ -127,18 +104,38 @@ bool Copy(FileSystem& fileSystem, const Path& from, File& to, bool empty) {
 }  // namespace
 
 StagedFile::StagedFile(FileSystem& fileSystem, const Path& target) : fileSystem_(fileSystem) {
-  const Path absolute = target.Absolute();
   try {
-    std::optional<Named> named = FollowLinks(fileSystem_, absolute);
-    if (!named) return;
-    named_ = std::move(named->path);
-    was_ = named->status;
-    // Made now, because no allocation may fail once the new file has taken the old one's place.
-    folder_ = named_.ParentPath();
-    way_ = ChooseWay();
+    Resolve(target.Absolute());
+    if (folder_ != nullptr) way_ = ChooseWay();
   } catch (const FileSystemError&) {
-    return;  // What can't be looked up can't be written either; the caller reports it.
+    folder_.reset();  // What can't be looked up can't be written either; the caller reports it.
   }
+}
+
+void StagedFile::Resolve(Path path) {
+  const uint32_t user = fileSystem_.UserId();
+  // The folder part is walked one name at a time, and every link in it is judged as one at the
+  // name is.
+  FolderHandle folder = fileSystem_.OpenFolder(path.ParentPath());
+  for (int link = 0; link <= kMaxLinks; ++link) {
+    if (folder == nullptr) return;
+    Path named = folder->GetPath() / path.Filename();
+    const FileStatus status = fileSystem_.Inspect(named);
+    if (status.kind != FileKind::Link) {
+      folder_ = std::move(folder);
+      named_ = std::move(named);
+      was_ = status;
+      return;
+    }
+    // A link that somebody else put there may name any file of the process's user.
+    if (!IsTrusted(folder->Status(), status.owner, user)) return;
+    // A relative link is relative to the folder that it stands in, which is let go of only once the
+    // next one is open: it is reached from there, wherever that folder is now.
+    path = folder->GetPath() / fileSystem_.ReadLink(named);
+    folder = fileSystem_.OpenFolder(path.ParentPath());
+  }
+  throw FileSystemError("symlink_status", path,
+                        std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
 StagedFile::~StagedFile() {
@@ -156,9 +153,7 @@ StagedFile::Way StagedFile::ChooseWay() const {
   if (was_.kind == FileKind::Directory || !fileSystem_.MayWrite(named_)) return Way::Refused;
   // Somebody else's file in a shared folder is neither written into nor replaced, whoever the
   // process is: the new file would be theirs to change, or take their owner and mode.
-  if (!IsTrusted(FolderOf(fileSystem_, named_), was_.owner, fileSystem_.UserId())) {
-    return Way::Refused;
-  }
+  if (!IsTrusted(folder_->Status(), was_.owner, fileSystem_.UserId())) return Way::Refused;
   return was_.kind == FileKind::Special ? Way::InPlace : Way::Replace;
 }
 
@@ -173,7 +168,7 @@ File* StagedFile::Open() {
     file_ = CreateBeside();
     // A folder that lets others make no file in it may still let them write one that is there.
     const bool refused = file_ == nullptr && path_.IsEmpty() && was_.kind == FileKind::Regular &&
-                         !fileSystem_.MayWrite(folder_);
+                         !fileSystem_.MayWrite(folder_->GetPath());
     if (refused) way_ = Way::InPlace;
   }
   if (way_ == Way::InPlace) file_ = OpenInPlace();
@@ -185,10 +180,14 @@ FileHandle StagedFile::CreateBeside() {
       was_.kind == FileKind::Missing ? kNewFilePermissions : was_.permissions & kOwnerBits;
   Path path;
   for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-    path = folder_ / (RandomIdText() + ".writing");
+    path = folder_->GetPath() / (RandomIdText() + ".writing");
     FileHandle file = fileSystem_.NewFile(path);
     if (file->CreateNew(permissions) == FileState::OpenForWrite) {
       path_ = std::move(path);
+      // Others who may rename names in the folder may put another file at this name.
+      const std::optional<FileStatus> made = file->Status();
+      if (!made) return nullptr;
+      staged_ = *made;
       return KeepWhatItWas(*file) ? std::move(file) : nullptr;
     }
     // A file that holds the name already is somebody's, and must neither be emptied nor removed.
@@ -203,9 +202,7 @@ FileHandle StagedFile::OpenInPlace() {
   // through a link that was put at the name since it was looked at.
   if (file->OpenExistingForWrite() != FileState::OpenForWrite) return nullptr;
   // Nor is it another file that was put there meanwhile.
-  const std::optional<FileStatus> now = file->Status();
-  if (!now || now->device != was_.device || now->inode != was_.inode) return nullptr;
-  return file;
+  return IsSameFile(*file, was_) ? std::move(file) : nullptr;
 }
 
 bool StagedFile::KeepWhatItWas(File& file) {
@@ -264,25 +261,33 @@ bool StagedFile::Close() {
 bool StagedFile::Commit() {
   if (way_ == Way::InPlace) return true;
   if (way_ == Way::Refused || path_.IsEmpty()) return false;
+  // Only the file that was written takes the target's place, or is copied into it.
+  if (!StillNames(fileSystem_, path_, staged_)) return false;
   switch (MoveOver(path_)) {
     case Move::Done: path_ = {}; return true;
-    case Move::Refused: return CopyInPlace(path_);
+    case Move::Refused: return CopyInPlace();
     default: return false;
   }
 }
 
 bool StagedFile::CommitFrom(const Path& written) {
+  if (way_ == Way::Refused) return false;
+  // The file that is given the target's owner and mode, renamed or copied from is the one that is
+  // open here, and has the name until it is renamed.
+  const FileHandle file = fileSystem_.NewFile(written);
+  if (file->OpenExistingForWrite() != FileState::OpenForWrite) return false;
+  const std::optional<FileStatus> identity = file->Status();
+  if (!identity) return false;
   if (way_ == Way::Replace) {
-    switch (Adopt(written)) {
+    switch (Adopt(*file, *identity)) {
       case Move::Done: return true;
       case Move::Refused: way_ = Way::InPlace; break;
       case Move::OtherVolume: break;
       case Move::Failed: return false;
     }
   }
-  File* const file = Open();
-  return file != nullptr && Copy(fileSystem_, written, *file, way_ == Way::InPlace) && Close() &&
-         Commit();
+  File* const target = Open();
+  return target != nullptr && Copy(*file, *target, way_ == Way::InPlace) && Close() && Commit();
 }
 
 StagedFile::Move StagedFile::MoveOver(const Path& from) {
@@ -290,28 +295,28 @@ StagedFile::Move StagedFile::MoveOver(const Path& from) {
   if (!error) {
     // The new file is in place, and a failure now would be reported with it there. At worst, a
     // power cut brings back the old file, whole.
-    fileSystem_.SyncDirectory(folder_);
+    fileSystem_.SyncDirectory(folder_->GetPath());
     return Move::Done;
   }
   if (error == std::errc::cross_device_link) return Move::OtherVolume;
   return KeepsItsPlace(error) && was_.kind == FileKind::Regular ? Move::Refused : Move::Failed;
 }
 
-// The file was made by this process, in a folder of its own, so it only needs what the target had.
-StagedFile::Move StagedFile::Adopt(const Path& written) {
-  const FileHandle file = fileSystem_.NewFile(written);
-  if (file->OpenForWrite(/*create=*/false, /*truncate=*/false) != FileState::OpenForWrite) {
-    return Move::Failed;
-  }
-  const bool ready = KeepWhatItWas(*file) && file->Flush();
-  if (!file->Close() || !ready) return Move::Failed;
-  return MoveOver(written);
+StagedFile::Move StagedFile::Adopt(File& written, const FileStatus& identity) {
+  if (!KeepWhatItWas(written) || !written.Flush()) return Move::Failed;
+  // Its name may have been given to another file since it was opened.
+  if (!StillNames(fileSystem_, written.GetPath(), identity)) return Move::Failed;
+  return MoveOver(written.GetPath());
 }
 
-bool StagedFile::CopyInPlace(const Path& from) {
+bool StagedFile::CopyInPlace() {
   way_ = Way::InPlace;
+  const FileHandle from = fileSystem_.NewFile(path_);
+  if (from->OpenExistingForWrite() != FileState::OpenForWrite || !IsSameFile(*from, staged_)) {
+    return false;
+  }
   File* const file = Open();
-  return file != nullptr && Copy(fileSystem_, from, *file, /*empty=*/true) && Close();
+  return file != nullptr && Copy(*from, *file, /*empty=*/true) && Close();
 }
 
 }  // namespace ZR::Store

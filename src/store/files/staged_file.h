@@ -25,10 +25,18 @@ namespace ZR::Store {
 // empties it only once the copy is ready to be written. A target that the process may not write,
 // or that is a directory, is refused, and stays as it was.
 //
-// In a shared folder, whose sticky bit lets others make names in it but take away only their own,
-// a link is followed and a file is written or replaced only where it belongs to the process's user
-// or to the folder's owner, whoever the process is. Otherwise the target is refused, and neither
-// the link nor what it names changes.
+// The folder of the file that the target names is held (FileSystem::OpenFolder) from the first
+// look to the last step, so every step reaches the folder that was looked at, even where others
+// may rename it or the names on the way to it. That folder, and the folder of each link's target,
+// is reached one name at a time. In a shared folder, whose sticky bit lets others make names in it
+// but take away only their own, a link, on the way to the target or at it, is followed and a file
+// is written or replaced only where it belongs to the process's user or to the folder's owner,
+// whoever the process is. Otherwise the target is refused, and neither the link nor what it names
+// changes.
+//
+// Where others may rename names beside the target, they may put another file at the name of the
+// new one. So a file is given the old one's owner and mode, renamed, or copied from only while it
+// is the one that was written: by its device and inode, reached without following a link.
 //
 // A staged file that was not committed is removed with this object.
 class StagedFile {
@@ -51,14 +59,18 @@ class StagedFile {
   // Puts the file, closed, in the target's place. False when that fails.
   bool Commit();
 
-  // Puts `written`, a whole file that nobody has open, in the target's place: by a rename where one
-  // can do it, and by a copy where the target is written in place or lies on another volume.
+  // Puts `written`, a whole file that nobody has open and that the process may write, in the
+  // target's place: by a rename where one can do it, and by a copy where the target is written in
+  // place or lies on another volume. A link at `written` is not followed.
   bool CommitFrom(const Path& written);
 
  private:
   enum class Way { Replace, InPlace, Refused };
   enum class Move { Done, Refused, OtherVolume, Failed };
 
+  // Finds the file that `path`, which is absolute, names, and holds its folder. Leaves the folder
+  // null where a link on the way is refused or the folder can't be reached.
+  void Resolve(Path path);
   Way ChooseWay() const;
   // As Create, but a file written in place keeps its bytes.
   File* Open();
@@ -66,19 +78,23 @@ class StagedFile {
   FileHandle OpenInPlace();
   bool KeepWhatItWas(File& file);
   Move MoveOver(const Path& from);
-  Move Adopt(const Path& written);
-  bool CopyInPlace(const Path& from);
+  // Of `written`, open, which `identity` tells.
+  Move Adopt(File& written, const FileStatus& identity);
+  // Of the staged file, once it is closed.
+  bool CopyInPlace();
 
   FileSystem& fileSystem_;
-  // The file that the target names, and what it was. It is the target itself, unless that is a
+  // The folder of the file that the target names, held; null where the target is refused.
+  FolderHandle folder_;
+  // That file, below the folder's path, and what it was. It is the target itself, unless that is a
   // link.
   Path named_;
-  Path folder_;  // of `named_`
   FileStatus was_;
   Way way_ = Way::Refused;
-  // Where the staged file is, while one is there.
+  // Where the staged file is, while one is there, and which file it is.
   Path path_;
   uint32_t given_ = 0;  // the permissions that KeepWhatItWas gave it
+  FileStatus staged_;
   FileHandle file_;
 };
 

@@ -396,6 +396,52 @@ TEST_F(SharedFolderTest, AFileOfSomebodyElseIsNeitherWrittenNorReplaced) {
   }
 }
 
+// The planter has made a name in the shared folder, on the way to the target, a link to a folder of
+// their own, which anybody may write and which holds a link to a file of the caller's: the caller's
+// .bashrc, or for root, a file that only root may write, in a folder that only root may enter. The
+// caller reaches it directly, or through a link of the caller's own, at the target's name or on the
+// way to it.
+TEST_F(SharedFolderTest, ALinkOfSomebodyElseOnTheWayToTheTargetIsRefused) {
+  const std::string rootHome = OpenFolder(folder, "root", 0700, 0);
+  const std::string rootOnly = rootHome + "/passwd";
+  WriteTextFile(rootOnly, "old");
+  ASSERT_EQ(chmod(rootOnly.c_str(), 0644), 0);
+  const std::string theirs = OpenFolder(folder, "theirs", 0777, kPlanter);
+  const std::string project = shared + "/proj";
+  ASSERT_TRUE(AsUser(kPlanter, [&] { return symlink(theirs.c_str(), project.c_str()) == 0; }));
+
+  enum class Way { Directly, ByMyLinkAtTheName, ByMyLinkOnTheWay };
+  for (const uid_t caller : {kCaller, uid_t{0}}) {
+    const std::string& own = caller == 0 ? rootHome : home;
+    const std::string& victim = caller == 0 ? rootOnly : mine;
+    ASSERT_TRUE(AsUser(
+        kPlanter, [&] { return symlink(victim.c_str(), (theirs + "/out.zrs").c_str()) == 0; }));
+    ASSERT_TRUE(As(caller, [&] {
+      return symlink((project + "/out.zrs").c_str(), (own + "/link.zrs").c_str()) == 0 &&
+             symlink(project.c_str(), (own + "/work").c_str()) == 0;
+    }));
+    for (const Way way : {Way::Directly, Way::ByMyLinkAtTheName, Way::ByMyLinkOnTheWay}) {
+      const std::string target = way == Way::Directly            ? project + "/out.zrs"
+                                 : way == Way::ByMyLinkAtTheName ? own + "/link.zrs"
+                                                                 : own + "/work/out.zrs";
+      for (const Road road : kRoads) {
+        SCOPED_TRACE(testing::Message()
+                     << target << " for " << caller << ", road " << static_cast<int>(road));
+        PlaceMine();
+        EXPECT_TRUE(As(caller, [&] { return IsRefused(target, road); }));
+        EXPECT_EQ(ReadTextFile(victim), "old");
+        EXPECT_EQ(StatusOf(victim).st_mode, S_IFREG | (caller == 0 ? 0644 : 0600));
+        EXPECT_THAT(folder.Names("theirs"), ElementsAre("out.zrs"));
+        EXPECT_THAT(folder.Names("shared"), ElementsAre("proj"));
+      }
+    }
+    EXPECT_THAT(folder.Names(fs::path(own).filename().string()),
+                caller == 0 ? ElementsAre("link.zrs", "passwd", "work")
+                            : ElementsAre(".bashrc", "link.zrs", "work"));
+    fs::remove(theirs + "/out.zrs");
+  }
+}
+
 // The planter owns the shared folder, so the caller may write the planter's file in place, and the
 // planter may move any name there. In a loop, the planter swaps the output's name between its own
 // file and a link, which somebody else has put there, to the caller's file.
@@ -513,6 +559,97 @@ TEST_F(StagedFileTest, AFileWrittenInPlaceIsTheOneThatWasLookedAt) {
       EXPECT_THAT(folder.Names(), UnorderedElementsAre("model.zrs", "other"));
       fs::remove(target);
     }
+  }
+}
+
+// Where others may rename names in the target's folder, they may put a link or another file at the
+// name of the new one once it is written, or at that of a whole file written elsewhere. The target
+// is given neither, and neither changes.
+TEST_F(StagedFileTest, OnlyTheFileThatWasWrittenTakesTheTargetsPlace) {
+  const std::string other = folder / "other";
+  const TempFolder work;
+  const std::string written = work / "written";
+  enum class Swapped {
+    BeforeTheRename,
+    BeforeTheCopy,
+    BeforeTheWrittenFileIsOpened,
+    // Once it has the target's owner and mode.
+    BeforeTheWrittenFileIsRenamed,
+  };
+  // By a link to the other file, or by another name of it.
+  const struct {
+    Swapped swapped;
+    bool link;
+  } cases[] = {{Swapped::BeforeTheRename, true},
+               {Swapped::BeforeTheRename, false},
+               {Swapped::BeforeTheCopy, true},
+               {Swapped::BeforeTheCopy, false},
+               {Swapped::BeforeTheWrittenFileIsOpened, true},
+               {Swapped::BeforeTheWrittenFileIsRenamed, true},
+               {Swapped::BeforeTheWrittenFileIsRenamed, false}};
+  FaultyFileSystem disk;
+  for (const auto& c : cases) {
+    const Swapped swapped = c.swapped;
+    SCOPED_TRACE(testing::Message() << static_cast<int>(swapped) << " link " << c.link);
+    WriteTextFile(target, "old");
+    WriteTextFile(other, "other");
+    ASSERT_EQ(chmod(other.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    const auto swap = [&](const std::string& name) {
+      const std::string planted = fs::path(name).parent_path() / "planted";
+      c.link ? fs::create_symlink(other, planted) : fs::create_hard_link(other, planted);
+      fs::rename(planted, name);
+    };
+    disk.Reset();
+    bool done = false;
+    bool committed = false;
+    if (swapped == Swapped::BeforeTheWrittenFileIsOpened) {
+      WriteTextFile(written, "new");
+      disk.onNewFile = [&](const Path& path) {
+        if (path.ToUtf8() == written && !std::exchange(done, true)) swap(written);
+      };
+      committed = StagedFile(disk, target).CommitFrom(written);
+    } else if (swapped == Swapped::BeforeTheWrittenFileIsRenamed) {
+      WriteTextFile(written, "new");
+      // It is flushed once it has them.
+      disk.onOperation = [&](FileOperation operation, const Path& path) {
+        if (operation == FileOperation::Sync && path.ToUtf8() == written &&
+            !std::exchange(done, true)) {
+          swap(written);
+        }
+      };
+      committed = StagedFile(disk, target).CommitFrom(written);
+    } else {
+      // The rename is refused, as a sticky folder refuses it, and the new file is copied.
+      if (swapped == Swapped::BeforeTheCopy) disk.Inject(kReplaceIsBusy);
+      std::string staged;
+      disk.onNewFile = [&](const Path& path) {
+        if (path.ExtensionUtf8() != ".writing") return;
+        if (staged.empty()) {
+          staged = path.ToUtf8();
+        } else if (!std::exchange(done, true)) {
+          swap(staged);
+        }
+      };
+      StagedFile file(disk, target);
+      File* const opened = file.Create();
+      ASSERT_NE(opened, nullptr);
+      ASSERT_EQ(opened->Write("new", 3), 3u);
+      ASSERT_TRUE(file.Close());
+      if (swapped == Swapped::BeforeTheRename) {
+        swap(staged);
+        done = true;
+      }
+      committed = file.Commit();
+    }
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(WhatIsAt(target), "old");
+    EXPECT_EQ(StatusOf(target).st_mode, S_IFREG | 0640);
+    EXPECT_EQ(WhatIsAt(other), "other");
+    EXPECT_EQ(StatusOf(other).st_mode, S_IFREG | 0600);
+    for (const std::string& name : folder.Names()) fs::remove(folder / name);
+    fs::remove(written);
   }
 }
 

@@ -1,0 +1,521 @@
+#include "store/files/held_folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <shared_mutex>
+#include <utility>
+#include <vector>
+
+#include "store/files/os_file.h"
+#include "store/files/shared_folders.h"
+
+namespace ZR::Store {
+namespace {
+
+// The held folders of the process, in the order in which they were opened.
+class HeldFolderTable {
+ public:
+  static HeldFolderTable& Instance();
+
+  void Add(const OsFolder* folder) {
+    const std::unique_lock lock(mutex_);
+    folders_.push_back(folder);
+  }
+
+  void Remove(const OsFolder* folder) {
+    const std::unique_lock lock(mutex_);
+    folders_.erase(std::find(folders_.begin(), folders_.end(), folder));
+  }
+
+  // Calls `read` with the folders, while none can come or go.
+  template <typename Reader>
+  void Read(Reader read) const {
+    const std::shared_lock lock(mutex_);
+    read(folders_);
+  }
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::vector<const OsFolder*> folders_;
+};
+
+// Never destroyed, so that a folder which a static object holds may still let go of its entry at
+// exit; and made without allocating, as a removal may be the first to look.
+union ImmortalTable {
+  ImmortalTable() : table() {}
+  ~ImmortalTable() {}
+
+  HeldFolderTable table;
+};
+
+HeldFolderTable& HeldFolderTable::Instance() {
+  static ImmortalTable immortal;
+  return immortal.table;
+}
+
+// The number of links that a walk follows before it gives up, as the system does.
+constexpr size_t kMaxLinks = 40;
+// How deep RemoveAll goes below the folder that it empties.
+constexpr int kMaxRemovalDepth = 256;
+constexpr mode_t kOwnerOnly = 0700;
+constexpr mode_t kModeBits = 07777;
+
+int Fail(int error) {
+  errno = error;
+  return -1;
+}
+
+int Duplicate(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }
+
+void CloseIfOpen(int descriptor) {
+  if (descriptor >= 0) close(descriptor);
+}
+
+bool IsSeparator(char c) { return c == '/'; }
+
+// Whether the elements of `key` begin those of `path`, both absolute texts: the rest of `path`,
+// from its next element on, or null.
+const char* RestAfter(const std::string& key, const char* path) {
+  const char* k = key.c_str();
+  const char* p = path;
+  if (!IsSeparator(*k) || !IsSeparator(*p)) return nullptr;
+  for (;;) {
+    while (IsSeparator(*k)) ++k;
+    while (IsSeparator(*p)) ++p;
+    if (*k == '\0') return p;
+    for (; *k != '\0' && !IsSeparator(*k); ++k, ++p) {
+      if (*k != *p) return nullptr;
+    }
+    if (*p != '\0' && !IsSeparator(*p)) return nullptr;
+  }
+}
+
+size_t CountElements(const std::string& text) {
+  size_t count = 1;  // the root
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsSeparator(text[i]) && (i == 0 || IsSeparator(text[i - 1]))) ++count;
+  }
+  return count;
+}
+
+bool IsSameFile(const struct stat& status, std::pair<dev_t, ino_t> identity) {
+  return status.st_dev == identity.first && status.st_ino == identity.second;
+}
+
+std::pair<dev_t, ino_t> IdentityOf(const FileStatus& status) {
+  return {static_cast<dev_t>(status.device), static_cast<ino_t>(status.inode)};
+}
+
+// An open descriptor that closes itself. A folder is held by `new OsFolder(..., Release(), ...)`,
+// whose memory is had before the descriptor is let go, and which closes it if it throws.
+class Descriptor {
+ public:
+  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { CloseIfOpen(descriptor_); }
+
+  int Get() const { return descriptor_; }
+  void Reset(int descriptor) { CloseIfOpen(std::exchange(descriptor_, descriptor)); }
+  int Release() { return std::exchange(descriptor_, -1); }
+
+ private:
+  int descriptor_;
+};
+
+}  // namespace
+
+OsFolder::OsFolder(Path path, const struct stat& status, int descriptor, FolderKind kind,
+                   int parent, std::string name)
+    : Folder(std::move(path), StatusFrom(status)),
+      descriptor_(descriptor),
+      kind_(kind),
+      parent_(parent),
+      name_(std::move(name)) {
+  try {
+    key_ = GetPath().ToUtf8();
+    elementCount_ = CountElements(key_);
+    HeldFolderTable::Instance().Add(this);
+  } catch (...) {
+    CloseIfOpen(descriptor_);
+    CloseIfOpen(parent_);
+    throw;
+  }
+}
+
+OsFolder::~OsFolder() {
+  HeldFolderTable::Instance().Remove(this);
+  CloseIfOpen(descriptor_);
+  CloseIfOpen(parent_);
+}
+
+Place::Place(const Path& path, Reach reach) {
+  const char* text = path.CStr();
+  name_ = text;
+  if (*text == '\0') return;
+  if (!IsSeparator(*text)) {
+    // Matched by its absolute form, but reached by its own text where no folder holds it.
+    try {
+      absolute_ = path.Absolute();
+    } catch (...) {
+      return;
+    }
+    text = absolute_.CStr();
+  }
+
+  const char* rest = nullptr;
+  std::optional<FolderKind> belowKind;
+  HeldFolderTable::Instance().Read([&](const std::vector<const OsFolder*>& folders) {
+    // The deepest folder whose path is this one, and the deepest that holds it below itself; the
+    // latest among equals.
+    const OsFolder* itself = nullptr;
+    const OsFolder* below = nullptr;
+    for (const OsFolder* folder : folders) {
+      const char* const after = RestAfter(folder->Key(), text);
+      if (after == nullptr) continue;
+      const OsFolder*& best = *after == '\0' ? itself : below;
+      if (best != nullptr && best->ElementCount() > folder->ElementCount()) continue;
+      best = folder;
+      if (*after != '\0') rest = after;
+    }
+    if (itself != nullptr && reach == Reach::Thing) {
+      TakeDirectory(itself->Descriptor());
+      name_ = ".";
+      followsLinks_ = itself->Kind() == FolderKind::Opened;
+      return;
+    }
+    if (itself != nullptr) {
+      held_ = Duplicate(itself->Descriptor());
+      if (held_ < 0) error_ = errno;
+      identity_ = IdentityOf(itself->Status());
+      if (itself->Parent() >= 0) {
+        TakeDirectory(itself->Parent());
+        const std::string& name = itself->Name();
+        std::memcpy(ownName_.data(), name.c_str(), std::min(name.size(), size_t{NAME_MAX}));
+        name_ = ownName_.data();
+        followsLinks_ = false;
+        return;
+      }
+    }
+    if (below == nullptr) return;
+    TakeDirectory(below->Descriptor());
+    belowKind = below->Kind();
+  });
+  if (!belowKind || error_ != 0) return;
+  if (*belowKind == FolderKind::Opened) {
+    name_ = rest;
+    return;
+  }
+  WalkBelowPrivate(rest);
+}
+
+void Place::TakeDirectory(int descriptor) {
+  directory_ = Duplicate(descriptor);
+  ownsDirectory_ = directory_ >= 0;
+  if (!ownsDirectory_) error_ = errno;
+}
+
+// Each element but the last is opened relative to the one before, following no link; the last is
+// left to the call that uses the place.
+void Place::WalkBelowPrivate(const char* rest) {
+  followsLinks_ = false;
+  const char* element = rest;
+  for (;;) {
+    while (IsSeparator(*element)) ++element;
+    if (*element == '\0') {
+      name_ = ".";
+      return;
+    }
+    const char* end = element;
+    while (*end != '\0' && !IsSeparator(*end)) ++end;
+    const auto length = static_cast<size_t>(end - element);
+    const bool isDot = length == 1 && element[0] == '.';
+    if (length == 2 && element[0] == '.' && element[1] == '.') {
+      // As openat2 refuses a step out of the folder that it is kept beneath.
+      error_ = EXDEV;
+      return;
+    }
+    if (*end == '\0') {
+      name_ = isDot ? "." : element;
+      return;
+    }
+    if (!isDot) {
+      if (length > NAME_MAX) {
+        error_ = ENAMETOOLONG;
+        return;
+      }
+      std::memcpy(ownName_.data(), element, length);
+      ownName_[length] = '\0';
+      const int next =
+          openat(directory_, ownName_.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (next < 0) {
+        error_ = errno;
+        struct stat status {};
+        if (error_ == ENOTDIR &&
+            fstatat(directory_, ownName_.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(status.st_mode)) {
+          error_ = ELOOP;
+        }
+        return;
+      }
+      close(std::exchange(directory_, next));
+    }
+    element = end;
+  }
+}
+
+Place::~Place() {
+  if (ownsDirectory_) close(directory_);
+  CloseIfOpen(held_);
+}
+
+int OpenAt(const Place& place, int flags, mode_t mode) {
+  if (place.Error() != 0) return Fail(place.Error());
+  if (!place.FollowsLinks()) flags |= O_NOFOLLOW;
+  return openat(place.Directory(), place.Name(), flags, mode);
+}
+
+int StatAt(const Place& place, struct stat& status, bool followLinks) {
+  if (place.Error() != 0) return Fail(place.Error());
+  const bool follows = followLinks && place.FollowsLinks();
+  if (fstatat(place.Directory(), place.Name(), &status, follows ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+    return -1;
+  }
+  if (followLinks && !follows && S_ISLNK(status.st_mode)) return Fail(ELOOP);
+  return 0;
+}
+
+ssize_t ReadLinkAt(const Place& place, char* buffer, size_t size) {
+  if (place.Error() != 0) return Fail(place.Error());
+  return readlinkat(place.Directory(), place.Name(), buffer, size);
+}
+
+int AccessAt(const Place& place, int mode) {
+  if (place.Error() != 0) return Fail(place.Error());
+  if (!place.FollowsLinks()) {
+    struct stat status {};
+    if (StatAt(place, status, /*followLinks=*/true) != 0) return -1;
+  }
+  return faccessat(place.Directory(), place.Name(), mode, AT_EACCESS);
+}
+
+int UnlinkAt(const Place& place, int flags) {
+  if (place.Error() != 0) return Fail(place.Error());
+  return unlinkat(place.Directory(), place.Name(), flags);
+}
+
+int RenameAt(const Place& from, const Place& to) {
+  if (from.Error() != 0) return Fail(from.Error());
+  if (to.Error() != 0) return Fail(to.Error());
+  return renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
+}
+
+int MakeDirectoryAt(const Place& place, mode_t mode) {
+  if (place.Error() != 0) return Fail(place.Error());
+  return mkdirat(place.Directory(), place.Name(), mode);
+}
+
+bool NamesTheSame(const Place& place, std::pair<dev_t, ino_t> identity) {
+  struct stat status {};
+  return StatAt(place, status, /*followLinks=*/false) == 0 && IsSameFile(status, identity);
+}
+
+namespace {
+
+using EntryBuffer = std::array<char, 4096>;
+
+bool Empty(int directory, EntryBuffer& buffer, int depth);
+
+// Removes the subfolder `name` of `parent` with all below it, and its name only while the name
+// still names the folder that was emptied. A link or a file that stands at the name by now is
+// removed as itself.
+bool RemoveSubfolder(int parent, const char* name, EntryBuffer& buffer, int depth) {
+  const Descriptor subfolder(openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (subfolder.Get() < 0) {
+    if (errno == ENOENT) return true;
+    if (errno != ELOOP && errno != ENOTDIR) return false;
+    return unlinkat(parent, name, 0) == 0 || errno == ENOENT;
+  }
+  struct stat emptied {};
+  if (fstat(subfolder.Get(), &emptied) != 0 || !Empty(subfolder.Get(), buffer, depth + 1)) {
+    return false;
+  }
+  struct stat now {};
+  if (fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  return IsSameFile(now, {emptied.st_dev, emptied.st_ino}) &&
+         unlinkat(parent, name, AT_REMOVEDIR) == 0;
+}
+
+// Removes every entry of `directory`. Each pass removes what is not a folder, and then the first
+// folder that it met, whose entry the removal's reads overwrite; a new pass reads what is left.
+bool Empty(int directory, EntryBuffer& buffer, int depth) {
+  if (depth > kMaxRemovalDepth) {
+    errno = ELOOP;
+    return false;
+  }
+  for (;;) {
+    if (lseek(directory, 0, SEEK_SET) < 0) return false;
+    std::array<char, NAME_MAX + 1> subfolder{};
+    for (ssize_t size; (size = getdents64(directory, buffer.data(), buffer.size())) != 0;) {
+      if (size < 0) return false;
+      for (const char* next = buffer.data(); next < buffer.data() + size;) {
+        const auto* entry = reinterpret_cast<const dirent64*>(next);
+        next += entry->d_reclen;
+        const char* const name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+          struct stat status {};
+          if (fstatat(directory, name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) continue;
+            return false;
+          }
+          isFolder = S_ISDIR(status.st_mode);
+        }
+        if (isFolder) {
+          if (subfolder[0] == '\0') {
+            std::memcpy(subfolder.data(), name, std::min(std::strlen(name), size_t{NAME_MAX}));
+          }
+        } else if (unlinkat(directory, name, 0) != 0 && errno != ENOENT) {
+          return false;
+        }
+      }
+    }
+    if (subfolder[0] == '\0') return true;
+    if (!RemoveSubfolder(directory, subfolder.data(), buffer, depth)) return false;
+  }
+}
+
+// The walk of OpenFolder from `start`, which it takes: one element at a time, each opened without
+// following a link, and a link followed only where its folder lets it be trusted.
+FolderHandle WalkToFolder(int start, std::string pending, Path path) {
+  Descriptor current(start);
+  const uid_t user = geteuid();
+  size_t links = 0;
+  size_t position = 0;
+  for (;;) {
+    while (position < pending.size() && IsSeparator(pending[position])) ++position;
+    if (position == pending.size()) break;
+    const size_t end = std::min(pending.find('/', position), pending.size());
+    const std::string element = pending.substr(position, end - position);
+    position = end;
+    if (element == ".") continue;
+
+    Descriptor next(openat(current.Get(), element.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (next.Get() < 0 || fstat(next.Get(), &status) != 0) return nullptr;
+    if (S_ISDIR(status.st_mode)) {
+      current.Reset(next.Release());
+      continue;
+    }
+    struct stat folder {};
+    if (!S_ISLNK(status.st_mode) || ++links > kMaxLinks || fstat(current.Get(), &folder) != 0 ||
+        !IsTrusted(StatusFrom(folder), status.st_uid, user)) {
+      return nullptr;
+    }
+    std::array<char, PATH_MAX> text;
+    const ssize_t length = readlinkat(next.Get(), "", text.data(), text.size());
+    if (length <= 0 || static_cast<size_t>(length) == text.size()) return nullptr;
+    pending =
+        std::string(text.data(), static_cast<size_t>(length)) + "/" + pending.substr(position);
+    position = 0;
+    if (IsSeparator(text[0])) {
+      current.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (current.Get() < 0) return nullptr;
+    }
+  }
+  struct stat status {};
+  if (fstat(current.Get(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+  return FolderHandle(new OsFolder(std::move(path), status, current.Release(), FolderKind::Opened));
+}
+
+}  // namespace
+
+bool EmptyDirectory(int directory) {
+  alignas(dirent64) EntryBuffer buffer;
+  return Empty(directory, buffer, 0);
+}
+
+FolderHandle OpenHeldFolder(const Path& path) {
+  Path absolute;
+  try {
+    absolute = path.Absolute();
+  } catch (const FileSystemError&) {
+    return nullptr;
+  }
+  if (absolute.IsEmpty()) return nullptr;
+
+  // The text of the walk is had before its first descriptor, which nothing would close if it threw.
+  const Place place(absolute, Reach::Thing);
+  if (!place.IsHeld()) {
+    std::string text = absolute.ToUtf8();
+    const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (root < 0) return nullptr;
+    return WalkToFolder(root, std::move(text), std::move(absolute));
+  }
+  if (place.FollowsLinks()) {
+    std::string rest = place.Name();
+    const int start = Duplicate(place.Directory());
+    if (start < 0) return nullptr;
+    return WalkToFolder(start, std::move(rest), std::move(absolute));
+  }
+  // Below a private folder the walk is the place's own, and below the folder found no link is
+  // followed either. Its name is not its own to remove.
+  Descriptor held(OpenAt(place, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat status {};
+  if (held.Get() < 0 || fstat(held.Get(), &status) != 0) return nullptr;
+  return FolderHandle(
+      new OsFolder(std::move(absolute), status, held.Release(), FolderKind::Private));
+}
+
+FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name) {
+  const auto* const held = dynamic_cast<const OsFolder*>(&parent);
+  std::string text = name.ToUtf8();
+  if (held == nullptr || text.empty() || text == "." || text == ".." ||
+      text.find('/') != std::string::npos) {
+    return nullptr;
+  }
+  if (mkdirat(held->Descriptor(), text.c_str(), kOwnerOnly) != 0) return nullptr;
+  // What was made stays where it can't be opened as ours: its name may name something else by now.
+  Descriptor folder(
+      openat(held->Descriptor(), text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // In a folder that gives its group to what is made in it, the new folder takes the set-group-id
+  // bit as well, which lets the group in no more than before.
+  struct stat status {};
+  if (folder.Get() < 0 || fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != geteuid() || (status.st_mode & kModeBits & ~S_ISGID) != kOwnerOnly) {
+    return nullptr;
+  }
+  // It is ours: where it can't be held, it goes again while its name still names it.
+  const auto takeAway = [&] {
+    struct stat now {};
+    if (fstatat(held->Descriptor(), text.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IsSameFile(now, {status.st_dev, status.st_ino})) {
+      unlinkat(held->Descriptor(), text.c_str(), AT_REMOVEDIR);
+    }
+  };
+  try {
+    Descriptor parentDescriptor(Duplicate(held->Descriptor()));
+    if (parentDescriptor.Get() < 0) {
+      takeAway();
+      return nullptr;
+    }
+    Path path = parent.GetPath() / name;
+    std::string ownName = text;
+    return FolderHandle(new OsFolder(std::move(path), status, folder.Release(), FolderKind::Private,
+                                     parentDescriptor.Release(), std::move(ownName)));
+  } catch (...) {
+    takeAway();
+    throw;
+  }
+}
+
+}  // namespace ZR::Store

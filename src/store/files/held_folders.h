@@ -1,0 +1,129 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "zr/store/file_system.h"
+
+// The folders that the operating system's FileSystem holds open, and the way to a path through
+// them. A path is matched, element by element, to the held folder with the longest path that begins
+// it, the latest among equals, and reached through that folder's descriptor with the *at calls; a
+// path below no held folder is reached by its text, as the system's plain calls reach it. Any
+// thread may hold, let go and look.
+//
+// Below a private folder no link is followed, at any element: a call that would follow one fails
+// with ELOOP, as on a loop of links, and ".." fails with EXDEV, as where openat2 keeps a walk
+// beneath its folder.
+
+namespace ZR::Store {
+
+enum class FolderKind {
+  // Reached by OpenFolder: below it, links are followed as the system follows them.
+  Opened,
+  // Made by CreatePrivateFolder, or reached below such a folder: below it, no link is followed at
+  // all, and ".." is refused.
+  Private,
+};
+
+// A held folder. While it lives, every path below its path is reached through its descriptor.
+class OsFolder final : public Folder {
+ public:
+  // Takes `descriptor`, and `parent` too, which only a folder that CreatePrivateFolder made has:
+  // the descriptor of the folder that holds its name `name`.
+  OsFolder(Path path, const struct stat& status, int descriptor, FolderKind kind, int parent = -1,
+           std::string name = {});
+  ~OsFolder() override;
+
+  int Descriptor() const { return descriptor_; }
+  FolderKind Kind() const { return kind_; }
+  int Parent() const { return parent_; }
+  const std::string& Name() const { return name_; }
+  // The text of its path, which the table matches by elements, and their number.
+  const std::string& Key() const { return key_; }
+  size_t ElementCount() const { return elementCount_; }
+
+ private:
+  int descriptor_;
+  FolderKind kind_;
+  int parent_;
+  std::string name_;
+  std::string key_;
+  size_t elementCount_;
+};
+
+// What a path names: a thing, or the name in its folder. They differ only for the path of a held
+// folder itself, whose thing is the descriptor and whose name stands in the folder above.
+enum class Reach { Thing, Name };
+
+// Where a path is, as the *at calls take it: a name relative to a directory. It holds what it found
+// for as long as it lives, so a held folder that lets go meanwhile doesn't take it away. Finding it
+// allocates nothing for an absolute path.
+class Place {
+ public:
+  Place(const Path& path, Reach reach);
+  Place(const Place&) = delete;
+  Place& operator=(const Place&) = delete;
+  ~Place();
+
+  // AT_FDCWD for a path below no held folder, whose name is then its whole text.
+  int Directory() const { return directory_; }
+  const char* Name() const { return name_; }
+  bool IsHeld() const { return directory_ != kNoDirectory; }
+  // False below a private folder, where no link may be followed, not even the last element.
+  bool FollowsLinks() const { return followsLinks_; }
+  // For the name of a held folder's own path: the folder's descriptor, and what it is, which the
+  // name must still name for it to be removed.
+  int HeldDescriptor() const { return held_; }
+  const std::optional<std::pair<dev_t, ino_t>>& Identity() const { return identity_; }
+
+  // The errno of a walk that failed: then every call below fails with it.
+  int Error() const { return error_; }
+
+ private:
+  static constexpr int kNoDirectory = AT_FDCWD;
+
+  void TakeDirectory(int descriptor);
+  void WalkBelowPrivate(const char* rest);
+
+  int directory_ = kNoDirectory;
+  bool ownsDirectory_ = false;
+  const char* name_ = nullptr;
+  bool followsLinks_ = true;
+  int held_ = -1;
+  std::optional<std::pair<dev_t, ino_t>> identity_;
+  int error_ = 0;
+  Path absolute_;  // Only for a path that was given relative.
+  std::array<char, NAME_MAX + 1> ownName_ = {};
+};
+
+// The system calls on a place. Each returns what the system call returns, with errno set; below a
+// private folder, one that would follow a link at the last element fails with ELOOP in its place.
+int OpenAt(const Place& place, int flags, mode_t mode = 0);
+int StatAt(const Place& place, struct stat& status, bool followLinks);
+ssize_t ReadLinkAt(const Place& place, char* buffer, size_t size);
+int AccessAt(const Place& place, int mode);
+int UnlinkAt(const Place& place, int flags);
+int RenameAt(const Place& from, const Place& to);
+int MakeDirectoryAt(const Place& place, mode_t mode);
+
+// Whether the name of `place` names the thing with `identity`, by its device and inode.
+bool NamesTheSame(const Place& place, std::pair<dev_t, ino_t> identity);
+
+// The entries of `directory`, an open descriptor of it, below it removed; subfolders are reached
+// relative to their parent without following a link. Allocates nothing. False on failure.
+bool EmptyDirectory(int directory);
+
+// The held folder that OpenFolder reaches, or null.
+FolderHandle OpenHeldFolder(const Path& path);
+// The private folder that CreatePrivateFolder makes, or null.
+FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name);
+
+}  // namespace ZR::Store

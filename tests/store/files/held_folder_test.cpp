@@ -1,0 +1,429 @@
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/scope_exit.h"
+#include "support/child_process.h"
+#include "support/temp_folder.h"
+#include "zr/store/file_system.h"
+
+namespace ZR::Store {
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace Testing;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+// Whether `work`, run as `user`, returned true: in this process for the process's own user, in a
+// child for anyone else.
+bool As(uid_t user, const std::function<bool()>& work) {
+  return user == geteuid() ? work() : AsUser(user, work);
+}
+
+// A folder or a link given to `owner`, as root may.
+void GiveTo(const std::string& path, uid_t owner) {
+  ASSERT_EQ(lchown(path.c_str(), owner, owner), 0) << path;
+}
+
+std::string MakeFolder(const std::string& path, mode_t mode, uid_t owner) {
+  fs::create_directory(path);
+  EXPECT_EQ(chmod(path.c_str(), mode), 0);
+  if (owner != geteuid()) GiveTo(path, owner);
+  return path;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(stat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
+
+bool Succeeds(const std::function<bool()>& query) {
+  try {
+    return query();
+  } catch (const FileSystemError&) {
+    return false;
+  }
+}
+
+class HeldFolderTest : public testing::Test {
+ protected:
+  // Somebody else, where root can act as one; else the process's own user.
+  static uid_t SomebodyElse() { return CanActAsOtherUser() ? kOtherUser : geteuid(); }
+
+  TempFolder folder;
+  FileSystem& disk = FileSystem::Default();
+};
+
+enum class Held { ByOpenFolder, ByCreatePrivateFolder };
+
+FolderHandle HoldWork(FileSystem& disk, const Folder& out, Held held) {
+  if (held == Held::ByCreatePrivateFolder) return disk.CreatePrivateFolder(out, "work");
+  fs::create_directory((out.GetPath() / "work").Native());
+  return disk.OpenFolder(out.GetPath() / "work");
+}
+
+TEST_F(HeldFolderTest, AFolderMovedAsideAndReplacedIsStillTheOneThatItsPathsReach) {
+  for (const Held held : {Held::ByOpenFolder, Held::ByCreatePrivateFolder}) {
+    SCOPED_TRACE(held == Held::ByOpenFolder ? "opened" : "made private");
+    fs::create_directory(folder / "out");
+    const FolderHandle out = disk.OpenFolder(folder / "out");
+    ASSERT_NE(out, nullptr);
+    const FolderHandle work = HoldWork(disk, *out, held);
+    ASSERT_NE(work, nullptr);
+    const Path path = work->GetPath();
+    EXPECT_EQ(path, folder / "out/work");
+
+    // Both moved aside, and in their place folders of somebody else's that anybody may write.
+    fs::rename(folder / "out/work", folder / "out/ours");
+    fs::rename(folder / "out", folder / "moved");
+    for (const char* name : {"out", "out/work"}) MakeFolder(folder / name, 0777, SomebodyElse());
+    WriteTextFile(folder / "out/work/kept", "theirs");
+    GiveTo(folder / "out/work/kept", SomebodyElse());
+
+    const FileHandle made = disk.NewFile(path / "made");
+    ASSERT_EQ(made->CreateNew(), FileState::OpenForWrite);
+    EXPECT_EQ(made->Write("ours", 4), 4u);
+    made->Close();
+    EXPECT_EQ(disk.Inspect(path / "made").kind, FileKind::Regular);
+    EXPECT_EQ(disk.Inspect(path).inode, work->Status().inode);
+    EXPECT_TRUE(disk.IsRegularFile(path / "made"));
+    EXPECT_TRUE(disk.MayWrite(path / "made"));
+    EXPECT_TRUE(disk.ReadAccessList(path / "made").IsEmpty());
+    EXPECT_TRUE(disk.CreateDirectories(path / "sub/a/b"));
+    EXPECT_TRUE(disk.Rename(path / "made", out->GetPath() / "kept"));
+    EXPECT_TRUE(disk.Rename(out->GetPath() / "kept", path / "kept"));
+    EXPECT_TRUE(disk.RemoveAll(path / "sub"));
+    EXPECT_TRUE(disk.SyncDirectory(path));
+    std::vector<Path> names;
+    EXPECT_TRUE(disk.List(path, names));
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].ToUtf8(), (path / "kept").ToUtf8());
+    const FileHandle read = disk.NewFile(path / "kept");
+    ASSERT_EQ(read->OpenForRead(false), FileState::OpenForRead);
+    char text[4] = {};
+    EXPECT_EQ(read->Read(text, 4), 4u);
+    EXPECT_EQ(std::string(text, 4), "ours");
+    read->Close();
+
+    EXPECT_THAT(folder.Names("moved/ours"), ElementsAre("kept"));
+    EXPECT_TRUE(disk.Remove(path / "kept"));
+    EXPECT_THAT(folder.Names("moved/ours"), IsEmpty());
+    // Its name names another folder now, an empty one even where its parent was, which is left as
+    // it is; ours is left empty where it was moved.
+    MakeFolder(folder / "moved/work", 0777, SomebodyElse());
+    EXPECT_FALSE(disk.Remove(path));
+    WriteTextFile(folder / "moved/ours/again", "ours");
+    EXPECT_FALSE(disk.RemoveAll(path));
+    EXPECT_THAT(folder.Names("moved/ours"), IsEmpty());
+    EXPECT_THAT(folder.Names("moved"), ElementsAre("ours", "work"));
+    EXPECT_THAT(folder.Names("out"), ElementsAre("work"));
+    EXPECT_THAT(folder.Names("out/work"), ElementsAre("kept"));
+    EXPECT_EQ(ReadTextFile(folder / "out/work/kept"), "theirs");
+    fs::remove_all(folder / "out");
+    fs::remove_all(folder / "moved");
+  }
+}
+
+TEST_F(HeldFolderTest, AHeldFolderThatStaysIsRemovedByItsName) {
+  fs::create_directory(folder / "out");
+  const FolderHandle out = disk.OpenFolder(folder / "out");
+  ASSERT_NE(out, nullptr);
+  for (const Held held : {Held::ByOpenFolder, Held::ByCreatePrivateFolder}) {
+    FolderHandle work = HoldWork(disk, *out, held);
+    ASSERT_NE(work, nullptr);
+    WriteTextFile(folder / "out/work/a/b/file", "x");
+    fs::create_symlink(folder / "out/work/a", folder / "out/work/link");
+    EXPECT_TRUE(disk.RemoveAll(work->GetPath()));
+    EXPECT_FALSE(disk.RemoveAll(work->GetPath()));
+    EXPECT_FALSE(disk.Remove(work->GetPath()));
+    EXPECT_THAT(folder.Names("out"), IsEmpty());
+    work.reset();
+
+    const FolderHandle empty = HoldWork(disk, *out, held);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(disk.Remove(empty->GetPath()));
+    EXPECT_THAT(folder.Names("out"), IsEmpty());
+  }
+}
+
+TEST_F(HeldFolderTest, BelowAPrivateFolderNoLinkIsFollowedAndBelowAnOpenedOneLinksAre) {
+  WriteTextFile(folder / "elsewhere/file", "elsewhere");
+  fs::create_directory(folder / "opened");
+  const FolderHandle opened = disk.OpenFolder(folder / "opened");
+  const FolderHandle made = disk.CreatePrivateFolder(*opened, "made");
+  ASSERT_NE(made, nullptr);
+  for (const Folder* held : {opened.get(), made.get()}) {
+    const Path path = held->GetPath();
+    SCOPED_TRACE(path.ToUtf8());
+    fs::create_directory_symlink(folder / "elsewhere", (path / "folder").Native());
+    fs::create_symlink(folder / "elsewhere/file", (path / "file").Native());
+    fs::create_directories((path / "real").Native());
+    fs::create_directory_symlink("..", (path / "real/up").Native());
+
+    const auto opens = [&](const Path& file) {
+      return disk.NewFile(path / file)->OpenForRead(false) == FileState::OpenForRead;
+    };
+    const auto creates = [&](const Path& file) {
+      return disk.NewFile(path / file)->CreateNew() == FileState::OpenForWrite;
+    };
+    const auto lists = [&](const Path& directory) {
+      std::vector<Path> entries;
+      return disk.List(path / directory, entries);
+    };
+    const auto stats = [&](const Path& file) {
+      return Succeeds([&] { return disk.IsRegularFile(path / file); });
+    };
+    const auto writes = [&](const Path& file) { return disk.MayWrite(path / file); };
+    const auto makes = [&](const Path& directory) {
+      return Succeeds([&] { return disk.CreateDirectories(path / directory / "made/here"); });
+    };
+    const bool follows = held == opened.get();
+    EXPECT_EQ(opens("file"), follows);
+    EXPECT_EQ(opens("folder/file"), follows);
+    EXPECT_EQ(opens("real/up/folder/file"), follows);
+    EXPECT_EQ(creates("folder/new"), follows);
+    EXPECT_EQ(lists("folder"), follows);
+    EXPECT_EQ(lists("folder/."), follows);
+    EXPECT_EQ(stats("file"), follows);
+    EXPECT_EQ(stats("folder/file"), follows);
+    EXPECT_EQ(writes("file"), follows);
+    EXPECT_EQ(makes("folder"), follows);
+    // Links themselves are seen, read and removed as ever.
+    EXPECT_TRUE(disk.IsSymlink(path / "file"));
+    EXPECT_EQ(disk.ReadLink(path / "folder"), folder / "elsewhere");
+    EXPECT_TRUE(disk.Remove(path / "folder"));
+    EXPECT_EQ(opens("real/file"), false);
+
+    EXPECT_EQ(ReadTextFile(folder / "elsewhere/file"), "elsewhere");
+    if (follows) {
+      EXPECT_THAT(folder.Names("elsewhere"), ElementsAre("file", "made", "new"));
+      fs::remove_all(folder / "elsewhere/made");
+      fs::remove_all(folder / "elsewhere/new");
+    } else {
+      EXPECT_THAT(folder.Names("elsewhere"), ElementsAre("file"));
+    }
+    // Nor is ".." a way out of a private folder.
+    EXPECT_EQ(opens("real/../file"), follows);
+    EXPECT_EQ(stats("../made/real/../../opened"), false);
+    fs::remove((path / "file").Native());
+  }
+}
+
+TEST_F(HeldFolderTest, APrivateFolderIsOnlyOneThatItMadeItselfAndThatNobodyElseMayEnter) {
+  fs::create_directory(folder / "out");
+  const FolderHandle out = disk.OpenFolder(folder / "out");
+  ASSERT_NE(out, nullptr);
+  fs::create_directory(folder / "out/taken");
+  fs::create_directory_symlink(folder.Root(), folder / "out/link");
+  for (const char* name : {"taken", "link", "a/b", "..", ".", ""}) {
+    EXPECT_EQ(disk.CreatePrivateFolder(*out, name), nullptr) << name;
+  }
+  const mode_t mask = umask(0277);
+  EXPECT_EQ(disk.CreatePrivateFolder(*out, "unreadable"), nullptr);
+  umask(mask);
+  EXPECT_THAT(folder.Names("out"), ElementsAre("link", "taken", "unreadable"));
+  const FolderHandle made = disk.CreatePrivateFolder(*out, "made");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Status().kind, FileKind::Directory);
+  EXPECT_EQ(made->Status().permissions, 0700u);
+  EXPECT_EQ(made->Status().owner, geteuid());
+}
+
+// A folder that gives its group to what is made in it, as a project's folder of mode 2770 does,
+// gives its new folders the set-group-id bit too, which lets the group in no more than before.
+TEST_F(HeldFolderTest, APrivateFolderIsMadeInAFolderThatGivesItsGroupToWhatIsMadeInIt) {
+  const std::string project = MakeFolder(folder / "project", 02770, geteuid());
+  struct stat status {};
+  ASSERT_EQ(stat(project.c_str(), &status), 0);
+  if ((status.st_mode & S_ISGID) == 0) GTEST_SKIP() << "the system kept no set-group-id bit";
+  const FolderHandle out = disk.OpenFolder(project);
+  ASSERT_NE(out, nullptr);
+  const FolderHandle made = disk.CreatePrivateFolder(*out, "made");
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Status().permissions & 0777, 0700u);
+  EXPECT_EQ(made->Status().owner, geteuid());
+}
+
+// What a planter does in a sticky folder that anybody may write: make a link on the way to a
+// folder, which the caller's walk must not follow.
+TEST_F(HeldFolderTest, OpenFolderFollowsALinkOnlyWhereItsFolderLetsItBeTrusted) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users who plant the links";
+  constexpr uid_t kCaller = kOtherUser;
+  constexpr uid_t kPlanter = kSecondUser;
+  const std::string shared = MakeFolder(folder / "shared", 01777, 0);
+  const std::string groupShared = MakeFolder(folder / "group", 01770, 0);
+  ASSERT_EQ(chown(groupShared.c_str(), 0, kCaller), 0);
+  const std::string theirs = MakeFolder(folder / "theirs", 0755, kPlanter);
+  const std::string target = MakeFolder(folder / "target", 0755, 0);
+  MakeFolder(target + "/sub", 0755, 0);
+  const std::string home = MakeFolder(folder / "home", 0755, kCaller);
+  ASSERT_EQ(chmod(folder.Root().c_str(), 0755), 0);
+
+  const struct {
+    const std::string& linkFolder;
+    uid_t linkOwner;
+    uid_t caller;
+    bool followed;
+  } cases[] = {
+      {shared, kPlanter, kCaller, false},
+      {shared, kPlanter, 0, false},
+      {groupShared, kPlanter, kCaller, false},
+      {shared, kCaller, kCaller, true},
+      {shared, 0, kCaller, true},  // the folder's owner's
+      {theirs, kPlanter, kCaller, true},
+      {theirs, kPlanter, 0, true},
+  };
+  for (const auto& c : cases) {
+    const std::string link = c.linkFolder + "/link";
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    GiveTo(link, c.linkOwner);
+    // The caller's own link, in a folder of the caller's, that leads to the planted one.
+    const std::string hop = home + "/hop";
+    ASSERT_EQ(symlink(link.c_str(), hop.c_str()), 0);
+    GiveTo(hop, c.caller);
+    const struct {
+      std::string path;
+      const char* reached;
+    } ways[] = {{link, ""}, {link + "/sub", "/sub"}, {hop, ""}, {hop + "/sub/..", ""}};
+    for (const auto& way : ways) {
+      SCOPED_TRACE(testing::Message() << way.path << " of " << c.linkOwner << " for " << c.caller);
+      const ino_t reached = fs::status(target + way.reached).type() == fs::file_type::directory
+                                ? InodeOf(target + way.reached)
+                                : 0;
+      const auto reaches = [&] {
+        const FolderHandle held = FileSystem::Default().OpenFolder(way.path);
+        if (held == nullptr) return !c.followed;
+        return c.followed && held->GetPath() == way.path && held->Status().inode == reached;
+      };
+      EXPECT_TRUE(As(c.caller, reaches));
+    }
+    fs::remove(link);
+    fs::remove(hop);
+  }
+}
+
+// The path that a system call which is about to run opens, where it is one that opens a path.
+std::optional<std::string> OpenedPath(pid_t child) {
+  __ptrace_syscall_info call{};
+  if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof(call), &call) <= 0 ||
+      call.op != PTRACE_SYSCALL_INFO_ENTRY) {
+    return std::nullopt;
+  }
+  uint64_t address = 0;
+  if (call.entry.nr == SYS_openat || call.entry.nr == SYS_openat2) address = call.entry.args[1];
+#ifdef SYS_open
+  if (call.entry.nr == SYS_open) address = call.entry.args[0];
+#endif
+  if (address == 0) return std::nullopt;
+  std::string text;
+  for (;; address += sizeof(long)) {
+    errno = 0;
+    const long word = ptrace(PTRACE_PEEKDATA, child, address, nullptr);
+    if (errno != 0) return std::nullopt;
+    char bytes[sizeof(word)];
+    std::memcpy(bytes, &word, sizeof(word));
+    for (const char byte : bytes) {
+      if (byte == '\0') return text;
+      text += byte;
+    }
+  }
+}
+
+// Runs `work` in a child that stops before each system call that opens a path, and calls `onOpen`
+// with the path while it is stopped. What the work returned, or nothing where the child can't be
+// traced. A work that has not ended after a while is ended, as one that failed.
+std::optional<bool> RunTraced(const std::function<bool()>& work,
+                              const std::function<void(const std::string&)>& onOpen) {
+  constexpr int kUntraceable = 2;
+  constexpr unsigned kSecondsAllowed = 10;
+  const pid_t child = StartChild([&] {
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) std::_Exit(kUntraceable);
+    alarm(kSecondsAllowed);
+    raise(SIGSTOP);
+    return work();
+  });
+  // Wherever this ends before the child, also by an exception of `onOpen`, no child is left
+  // stopped.
+  ScopeExit endChild([child] {
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+  });
+  const auto ended = [&endChild](auto result) {
+    endChild.Cancel();
+    return result;
+  };
+  int status = WaitFor(child);
+  if (!WIFSTOPPED(status)) return ended(std::nullopt);
+  if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
+    return std::nullopt;
+  }
+  constexpr int kSystemCallStop = SIGTRAP | 0x80;
+  for (int signal = 0;;) {
+    if (ptrace(PTRACE_SYSCALL, child, nullptr, signal) != 0) return false;
+    status = WaitFor(child);
+    if (WIFEXITED(status)) return ended(WEXITSTATUS(status) == EXIT_SUCCESS);
+    if (WIFSIGNALED(status)) return ended(false);
+    signal = WSTOPSIG(status) == kSystemCallStop ? 0 : WSTOPSIG(status);
+    if (signal == 0) {
+      if (const std::optional<std::string> path = OpenedPath(child)) onOpen(*path);
+    }
+  }
+}
+
+bool EndsWithName(const std::string& path, const std::string& name) {
+  return path == name || (path.size() > name.size() && path.ends_with("/" + name));
+}
+
+// The removal reads the folder, finds the subfolder, and is about to open it, when somebody puts a
+// link to another folder in its place.
+TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereElse) {
+  WriteTextFile(folder / "elsewhere/precious", "x");
+  fs::create_directory(folder / "out");
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "a held private folder" : "a path");
+    const std::string tree = folder / "out/tree";
+    const FolderHandle out = disk.OpenFolder(folder / "out");
+    const FolderHandle made = held ? disk.CreatePrivateFolder(*out, "tree") : nullptr;
+    WriteTextFile(tree + "/sub/inner", "x");
+    WriteTextFile(tree + "/file", "x");
+
+    bool swapped = false;
+    const std::optional<bool> removed =
+        RunTraced([&] { return disk.RemoveAll(tree); },
+                  [&](const std::string& path) {
+                    if (swapped || !EndsWithName(path, "sub")) {
+                      return;
+                    }
+                    fs::rename(tree + "/sub", folder / "aside");
+                    fs::create_directory_symlink(folder / "elsewhere", tree + "/sub");
+                    swapped = true;
+                  });
+    if (!removed) GTEST_SKIP() << "this process may not trace a child of its own";
+    EXPECT_TRUE(swapped);
+    EXPECT_THAT(folder.Names("elsewhere"), ElementsAre("precious"));
+    EXPECT_THAT(folder.Names("aside"), ElementsAre("inner"));
+    EXPECT_TRUE(*removed);
+    EXPECT_THAT(folder.Names("out"), IsEmpty());
+    fs::remove_all(folder / "aside");
+  }
+}
+
+}  // namespace
+}  // namespace ZR::Store
