@@ -16,6 +16,7 @@
 
 #include "store/files/os_file.h"
 #include "store/files/shared_folders.h"
+#include "store/files/uninterrupted.h"
 
 namespace ZR::Store {
 namespace {
@@ -254,8 +255,11 @@ void Place::WalkBelowPrivate(const char* rest) {
       }
       std::memcpy(ownName_.data(), element, length);
       ownName_[length] = '\0';
-      const int next =
-          openat(directory_, ownName_.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      // An interrupted step is taken again here: a call that repeats itself after an interrupt
+      // would meet the same error in the place each time.
+      const int next = Uninterrupted([this] {
+        return openat(directory_, ownName_.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      });
       if (next < 0) {
         error_ = errno;
         struct stat status {};
