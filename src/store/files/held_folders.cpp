@@ -36,6 +36,11 @@ class HeldFolderTable {
     folders_.erase(std::find(folders_.begin(), folders_.end(), folder));
   }
 
+  bool IsEmpty() const {
+    const std::shared_lock lock(mutex_);
+    return folders_.empty();
+  }
+
   // Calls `read` with the folders, while none can come or go.
   template <typename Reader>
   void Read(Reader read) const {
@@ -163,7 +168,9 @@ Place::Place(const Path& path, Reach reach) {
   name_ = text;
   if (*text == '\0') return;
   if (!IsSeparator(*text)) {
-    // Matched by its absolute form, but reached by its own text where no folder holds it.
+    // Matched by its absolute form, but reached by its own text where no folder holds it. That
+    // form costs an allocation and a system call, which a path pays only while folders are held.
+    if (HeldFolderTable::Instance().IsEmpty()) return;
     try {
       absolute_ = path.Absolute();
     } catch (...) {
