@@ -1,4 +1,5 @@
-// A folder that can't be held for want of memory leaves no descriptor open, and no folder made.
+// A folder that can't be held for want of memory leaves no descriptor open, and no folder made; and
+// while none is held, paths are reached without allocating.
 
 #include <gmock/gmock.h>
 
@@ -76,6 +77,19 @@ TEST(HeldFolderMemory, APrivateFolderThatCanNotBeHeldLeavesNoDescriptorOpenAndIs
     if (!struck) return Outcome::NotReached;
     return held ? Outcome::Survived : Outcome::Failed;
   });
+}
+
+// While no folder is held, a relative path costs what it did: it is not made absolute.
+TEST(HeldFolderMemory, ARelativePathIsReachedWithoutAllocatingWhileNoFolderIsHeld) {
+  const Path path = "a-relative-path-that-names-nothing";
+  FileSystem& disk = FileSystem::Default();
+  bool exists = true;
+  {
+    const AllocationFault fault(1, /*fromThenOn=*/true);
+    exists = disk.Exists(path);
+  }
+  EXPECT_FALSE(exists);
+  EXPECT_FALSE(AllocationFault::Struck());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "store/files/os_file.h"
 #include "store/files/shared_folders.h"
+#include "store/files/uninterrupted.h"
 
 namespace ZR::Store {
 namespace {
@@ -33,6 +34,11 @@ class HeldFolderTable {
   void Remove(const OsFolder* folder) {
     const std::unique_lock lock(mutex_);
     folders_.erase(std::find(folders_.begin(), folders_.end(), folder));
+  }
+
+  bool IsEmpty() const {
+    const std::shared_lock lock(mutex_);
+    return folders_.empty();
   }
 
   // Calls `read` with the folders, while none can come or go.
@@ -162,7 +168,9 @@ Place::Place(const Path& path, Reach reach) {
   name_ = text;
   if (*text == '\0') return;
   if (!IsSeparator(*text)) {
-    // Matched by its absolute form, but reached by its own text where no folder holds it.
+    // Matched by its absolute form, but reached by its own text where no folder holds it. That
+    // form costs an allocation and a system call, which a path pays only while folders are held.
+    if (HeldFolderTable::Instance().IsEmpty()) return;
     try {
       absolute_ = path.Absolute();
     } catch (...) {
@@ -254,8 +262,11 @@ void Place::WalkBelowPrivate(const char* rest) {
       }
       std::memcpy(ownName_.data(), element, length);
       ownName_[length] = '\0';
-      const int next =
-          openat(directory_, ownName_.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      // An interrupted step is taken again here: a call that repeats itself after an interrupt
+      // would meet the same error in the place each time.
+      const int next = Uninterrupted([this] {
+        return openat(directory_, ownName_.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      });
       if (next < 0) {
         error_ = errno;
         struct stat status {};

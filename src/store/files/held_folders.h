@@ -65,7 +65,7 @@ enum class Reach { Thing, Name };
 
 // Where a path is, as the *at calls take it: a name relative to a directory. It holds what it found
 // for as long as it lives, so a held folder that lets go meanwhile doesn't take it away. Finding it
-// allocates nothing for an absolute path.
+// allocates nothing for an absolute path, nor for a relative one while no folder is held.
 class Place {
  public:
   Place(const Path& path, Reach reach);

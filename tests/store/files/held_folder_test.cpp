@@ -3,6 +3,7 @@
 #include <sys/ptrace.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/scope_exit.h"
@@ -346,11 +348,39 @@ std::optional<std::string> OpenedPath(pid_t child) {
   }
 }
 
+// Where the registers of a stopped call can be changed: makes the call that the child is about to
+// make do nothing, and then, where it has returned, fail with `error`.
+#if defined(__x86_64__)
+constexpr bool kCanFailCalls = true;
+
+template <typename Change>
+bool ChangeRegisters(pid_t child, Change change) {
+  user_regs_struct registers{};
+  if (ptrace(PTRACE_GETREGS, child, nullptr, &registers) != 0) return false;
+  change(registers);
+  return ptrace(PTRACE_SETREGS, child, nullptr, &registers) == 0;
+}
+bool SkipCall(pid_t child) {
+  return ChangeRegisters(child, [](user_regs_struct& call) { call.orig_rax = ~0ULL; });
+}
+bool FailCall(pid_t child, int error) {
+  return ChangeRegisters(child, [error](user_regs_struct& call) {
+    call.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
+  });
+}
+#else
+constexpr bool kCanFailCalls = false;
+
+bool SkipCall(pid_t) { return false; }
+bool FailCall(pid_t, int) { return false; }
+#endif
+
 // Runs `work` in a child that stops before each system call that opens a path, and calls `onOpen`
-// with the path while it is stopped. What the work returned, or nothing where the child can't be
-// traced. A work that has not ended after a while is ended, as one that failed.
+// with the path while it is stopped; where it returns an errno, the call fails with it and does
+// nothing. What the work returned, or nothing where the child can't be traced. A work that has not
+// ended after a while is ended, as one that failed.
 std::optional<bool> RunTraced(const std::function<bool()>& work,
-                              const std::function<void(const std::string&)>& onOpen) {
+                              const std::function<int(const std::string&)>& onOpen) {
   constexpr int kUntraceable = 2;
   constexpr unsigned kSecondsAllowed = 10;
   const pid_t child = StartChild([&] {
@@ -375,14 +405,20 @@ std::optional<bool> RunTraced(const std::function<bool()>& work,
     return std::nullopt;
   }
   constexpr int kSystemCallStop = SIGTRAP | 0x80;
+  int failWith = 0;
   for (int signal = 0;;) {
     if (ptrace(PTRACE_SYSCALL, child, nullptr, signal) != 0) return false;
     status = WaitFor(child);
     if (WIFEXITED(status)) return ended(WEXITSTATUS(status) == EXIT_SUCCESS);
     if (WIFSIGNALED(status)) return ended(false);
     signal = WSTOPSIG(status) == kSystemCallStop ? 0 : WSTOPSIG(status);
-    if (signal == 0) {
-      if (const std::optional<std::string> path = OpenedPath(child)) onOpen(*path);
+    if (signal != 0) continue;
+    if (failWith != 0) {
+      // The stop after the call that was skipped.
+      if (!FailCall(child, std::exchange(failWith, 0))) return false;
+    } else if (const std::optional<std::string> path = OpenedPath(child)) {
+      failWith = onOpen(*path);
+      if (failWith != 0 && !SkipCall(child)) return false;
     }
   }
 }
@@ -409,11 +445,12 @@ TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereEl
         RunTraced([&] { return disk.RemoveAll(tree); },
                   [&](const std::string& path) {
                     if (swapped || !EndsWithName(path, "sub")) {
-                      return;
+                      return 0;
                     }
                     fs::rename(tree + "/sub", folder / "aside");
                     fs::create_directory_symlink(folder / "elsewhere", tree + "/sub");
                     swapped = true;
+                    return 0;
                   });
     if (!removed) GTEST_SKIP() << "this process may not trace a child of its own";
     EXPECT_TRUE(swapped);
@@ -423,6 +460,33 @@ TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereEl
     EXPECT_THAT(folder.Names("out"), IsEmpty());
     fs::remove_all(folder / "aside");
   }
+}
+
+// A signal that interrupts a step of the way below a private folder has it taken again, as it
+// would an open of the whole path: the file is opened, neither refused nor tried without end.
+TEST_F(HeldFolderTest, AnInterruptedStepBelowAPrivateFolderIsTakenAgain) {
+  if (!kCanFailCalls) GTEST_SKIP() << "a traced call is failed only on x86-64";
+  fs::create_directory(folder / "out");
+  const FolderHandle out = disk.OpenFolder(folder / "out");
+  ASSERT_NE(out, nullptr);
+  const FolderHandle made = disk.CreatePrivateFolder(*out, "made");
+  ASSERT_NE(made, nullptr);
+  WriteTextFile(folder / "out/made/sub/file", "x");
+
+  bool interrupted = false;
+  const std::optional<bool> opened = RunTraced(
+      [&] {
+        return disk.NewFile(made->GetPath() / "sub/file")->OpenForRead(false) ==
+               FileState::OpenForRead;
+      },
+      [&](const std::string& path) {
+        if (interrupted || path != "sub") return 0;
+        interrupted = true;
+        return EINTR;
+      });
+  if (!opened) GTEST_SKIP() << "this process may not trace a child of its own";
+  EXPECT_TRUE(interrupted);
+  EXPECT_TRUE(*opened);
 }
 
 }  // namespace
