@@ -51,12 +51,14 @@ class Disk : public FaultTest {
   void SweepOperations(Scene scene, size_t stride) {
     const StreamContent whole = WholeContent(scene);
     {
-      // The new output takes the earlier one's mode and ACL, and reaches the disk: these steps
-      // fail too.
+      // The new output is told from any other file put at its name, by its open file and by the
+      // name, takes the earlier one's mode and ACL, and reaches the disk: these steps fail too.
       Rebuild(scene);
       const bool keepsAcls = PlaceEarlierOutputWithAcl();
       FaultyFileSystem disk;
       EXPECT_TRUE(Convert(output, &disk));
+      EXPECT_GT(disk.OperationCount(FileOperation::Status), 0u);
+      EXPECT_GT(disk.OperationCount(FileOperation::Inspect), 0u);
       EXPECT_GT(disk.OperationCount(FileOperation::Mode), 0u);
       EXPECT_GT(disk.OperationCount(FileOperation::Sync), 0u);
       if (keepsAcls) {
@@ -92,14 +94,15 @@ ino_t InodeOf(const std::string& path) {
   return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
-// An output that can't be renamed over, as a file mounted at its name, is written in place. A
-// failure there may leave the new bytes in part, but nothing else: neither other bytes nor anything
-// beside the output.
+// The output can't be renamed over, as a file mounted at its name can't.
+constexpr FileFault kOutputIsBusy = {.operation = FileOperation::Rename,
+                                     .fileName = "model.zrs",
+                                     .fromThenOn = true,
+                                     .replaceError = std::errc::device_or_resource_busy};
+
+// An output that can't be renamed over is written in place. A failure there may leave the new bytes
+// in part, but nothing else: neither other bytes nor anything beside the output.
 TEST_F(Disk, OutputWrittenInPlace) {
-  const FileFault busy = {.operation = FileOperation::Rename,
-                          .fileName = "model.zrs",
-                          .fromThenOn = true,
-                          .replaceError = std::errc::device_or_resource_busy};
   Rebuild(Sample::BuildCube);
   ASSERT_TRUE(Convert(output));
   const Bytes whole = ReadFile(output);
@@ -113,7 +116,7 @@ TEST_F(Disk, OutputWrittenInPlace) {
     const Bytes earlier = ReadFile(output);
     const ino_t earlierFile = InodeOf(output);
     FaultyFileSystem disk;
-    disk.Inject(busy);
+    disk.Inject(kOutputIsBusy);
     disk.Inject({.nth = nth});
     const bool succeeded = Convert(output, &disk);
     const bool struck = disk.OperationCount() >= nth;
@@ -129,6 +132,33 @@ TEST_F(Disk, OutputWrittenInPlace) {
     if (!struck) return Outcome::NotReached;
     return succeeded ? Outcome::Survived : Outcome::Failed;
   });
+}
+
+// An identity check, of an open file or of a name, that can't be made is never taken for one that
+// passed: the conversion fails and leaves the earlier output, rather than give it a file that
+// nobody could tell from another. So it goes whether the output is renamed over or written in
+// place.
+TEST_F(Disk, FailedIdentityCheck) {
+  const StreamContent whole = WholeContent(Sample::BuildCube);
+  for (const bool inPlace : {false, true}) {
+    for (const FileOperation check : {FileOperation::Status, FileOperation::Inspect}) {
+      SCOPED_TRACE(
+          fmt::format("{}, {}", inPlace ? "in place" : "renamed over",
+                      check == FileOperation::Status ? "of the open file" : "of the name"));
+      Sweep(1, [&](size_t nth) {
+        Rebuild(Sample::BuildCube);
+        PlaceEarlierOutputWithAcl();
+        FaultyFileSystem disk;
+        if (inPlace) disk.Inject(kOutputIsBusy);
+        disk.Inject({.operation = check, .nth = nth});
+        const bool succeeded = Convert(output, &disk);
+        const Outcome outcome = Judge(disk.OperationCount(check) >= nth, succeeded, whole);
+        EXPECT_NE(outcome, Outcome::Survived)
+            << "a check that failed was taken for one that passed";
+        return outcome;
+      });
+    }
+  }
 }
 
 // Has the system refuse what goes beyond `size` bytes in any file.

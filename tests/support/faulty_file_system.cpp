@@ -86,7 +86,9 @@ class FaultyFileSystem::FaultyFile final : public Store::File {
     return !Fails(FileOperation::AccessList) && real_->SetAccessList(list);
   }
 
-  std::optional<Store::FileStatus> StatusOs() override { return real_->Status(); }
+  std::optional<Store::FileStatus> StatusOs() override {
+    return Fails(FileOperation::Status) ? std::nullopt : real_->Status();
+  }
 
   FaultyFileSystem& owner_;
   FileHandle real_;
@@ -108,6 +110,13 @@ FileHandle FaultyFileSystem::NewFile(const Path& path) {
 }
 
 FileHandle FaultyFileSystem::NewEmptyFile() { return std::make_unique<FaultyFile>(*this); }
+
+Store::FileStatus FaultyFileSystem::Inspect(const Path& path) {
+  if (Strike(FileOperation::Inspect, path)) {
+    throw Store::FileSystemError("symlink_status", path, std::make_error_code(std::errc::io_error));
+  }
+  return Default().Inspect(path);
+}
 
 bool FaultyFileSystem::List(const Path& directory, std::vector<Path>& entries) {
   return !Strike(FileOperation::List, directory) && Default().List(directory, entries);

@@ -22,9 +22,11 @@ enum class FileOperation {
   AccessList,  // Setting a file's access ACL.
   Seek,
   Size,
-  Close,   // Of a file that is open for writing. It closes all the same, but reports a lost write.
-  Rename,  // Also Replace.
-  Remove,  // Also RemoveAll.
+  Status,   // File::Status of an open file: what tells it from a file put at its name.
+  Close,    // Of a file that is open for writing. It closes all the same, but reports a lost write.
+  Rename,   // Also Replace.
+  Remove,   // Also RemoveAll.
+  Inspect,  // What is at a path: by its device and inode, the store tells what a name now names.
   List,
 };
 
@@ -50,8 +52,9 @@ struct FileFault {
 };
 
 // The default file system, with failures on request. Each operation fails as the real one would:
-// by its result, which is a null folder for OpenFolder and CreatePrivateFolder, or for Remove by a
-// FileSystemError. Queries such as Exists are neither counted nor failed. The folders that it gives
+// by its result, which is a null folder for OpenFolder and CreatePrivateFolder and nothing for
+// Status, or for Remove and Inspect by a FileSystemError (EIO). Inspect is counted wherever it is
+// called; other queries, such as Exists, are neither counted nor failed. The folders that it gives
 // are the default file system's, which reaches the paths below them through them; the operations
 // on those paths are counted and failed here as any others. It must outlive its files, and one
 // thread uses it at a time.
@@ -81,7 +84,7 @@ class FaultyFileSystem final : public Store::FileSystem {
   bool IsRegularFile(const Store::Path& path) override { return Default().IsRegularFile(path); }
   bool IsSymlink(const Store::Path& path) override { return Default().IsSymlink(path); }
   bool IsEmpty(const Store::Path& directory) override { return Default().IsEmpty(directory); }
-  Store::FileStatus Inspect(const Store::Path& path) override { return Default().Inspect(path); }
+  Store::FileStatus Inspect(const Store::Path& path) override;
   Store::Path ReadLink(const Store::Path& link) override { return Default().ReadLink(link); }
   bool MayWrite(const Store::Path& path) override { return Default().MayWrite(path); }
   uint32_t UserId() override { return Default().UserId(); }
