@@ -21,7 +21,9 @@ constexpr uint32_t kNameAttempts = 100;
 TemporaryFolder::TemporaryFolder(Store::FileSystem& fileSystem, const Store::Path& output)
     : fileSystem_(fileSystem) {
   const Store::Path absolute = output.Absolute();
-  outputFolder_ = fileSystem_.OpenFolder(absolute.ParentPath());
+  // By the path that the cache gives a model in it, and the driver the output: spelled otherwise,
+  // with a "." or a "..", their paths would not lie below it, and would be reached by their names.
+  outputFolder_ = fileSystem_.OpenFolder(fileSystem_.Normalize(absolute).ParentPath());
   if (outputFolder_ == nullptr) throw Store::Exception("Unable to open file: " + absolute.ToUtf8());
   // The usual name, unless something holds it already. Anyone can foresee that one, so the names
   // tried after it are ones that nobody can.

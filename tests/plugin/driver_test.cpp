@@ -585,6 +585,42 @@ TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUse
   }
 }
 
+// Once the conversion has made its first file, somebody who may rename names beside the output's
+// folder moves it aside and puts another folder under its name. The model, and then the stream or
+// the page, go on in the folder that was there, however the output's path is spelled.
+TEST_F(Driver, AnOutputFolderThatIsMovedAsideGetsTheOutputWhereverItIsNow) {
+  namespace fs = std::filesystem;
+  std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  const std::string out = folder / "out";
+  for (const char* way : {"/", "/./", "/../out/"}) {
+    for (const bool page : {false, true}) {
+      const std::string name = page ? "page.html" : "model.zrs";
+      SCOPED_TRACE(std::string("out") + way + name);
+      fs::create_directory(out);
+      FaultyFileSystem disk;
+      bool moved = false;
+      disk.onNewFile = [&](const Store::Path&) {
+        if (std::exchange(moved, true)) return;
+        fs::rename(out, folder / "moved");
+        fs::create_directory(out);
+      };
+      const std::string target = out + way + name;
+      EXPECT_TRUE(
+          RunConversion({plugin.hostModule, std::malloc, std::free},
+                        {modelFile, target.c_str(), page ? "HTML" : "ZRS", 0, pageTemplate.data()},
+                        {.fileSystem = &disk}, logger));
+      EXPECT_TRUE(moved);
+      EXPECT_THAT(folder.Names("out"), IsEmpty());
+      ASSERT_THAT(folder.Names("moved"), ElementsAre(name));
+      const std::string written = folder / "moved/" + name;
+      const Bytes stream = page ? DecodeBase64(ReadTextFile(written)) : ReadFile(written);
+      EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+      fs::remove_all(out);
+      fs::remove_all(folder / "moved");
+    }
+  }
+}
+
 // Somebody else has made a name in a shared folder a link to a folder of their own, which anybody
 // may write and which holds a link to a file of the victim's. The victim converts to that name
 // directly, or through a link of their own at the output's name or on the way to it.
