@@ -27,8 +27,10 @@ class FileSystemError : public std::filesystem::filesystem_error {
 };
 
 // A directory that a FileSystem holds open. While it lives, the file system reaches every path
-// below GetPath() through it, never again through the names on the way: a folder that is moved
-// meanwhile takes these paths along, and one that is put in its place is not reached by them.
+// whose elements begin with those of GetPath() through it, never again through the names on the
+// way: a folder that is moved meanwhile takes these paths along, and one that is put in its place
+// is not reached by them. The paths are matched by their text, so a caller writes them as GetPath()
+// is written, without "." or ".." or another way to the same folder.
 class Folder {
  public:
   Folder(const Folder&) = delete;

@@ -495,16 +495,26 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name) {
     return nullptr;
   }
   if (mkdirat(held->Descriptor(), text.c_str(), kOwnerOnly) != 0) return nullptr;
-  // What was made stays where it can't be opened as ours: its name may name something else by now.
+  // What is at the name now and is not a folder of ours stays: the name may have been given to
+  // something else since it was made.
+  const auto isOurs = [](const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == geteuid();
+  };
   Descriptor folder(
       openat(held->Descriptor(), text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  // In a folder that gives its group to what is made in it, the new folder takes the set-group-id
-  // bit as well, which lets the group in no more than before.
   struct stat status {};
-  if (folder.Get() < 0 || fstat(folder.Get(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-      status.st_uid != geteuid() || (status.st_mode & kModeBits & ~S_ISGID) != kOwnerOnly) {
+  if (folder.Get() < 0 || fstat(folder.Get(), &status) != 0) {
+    // A umask that takes the owner's right to read makes a folder that can't be opened. As rmdir
+    // removes only an empty folder, the one that is there can lose nothing by it.
+    struct stat there {};
+    if (errno == EACCES &&
+        fstatat(held->Descriptor(), text.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        isOurs(there)) {
+      unlinkat(held->Descriptor(), text.c_str(), AT_REMOVEDIR);
+    }
     return nullptr;
   }
+  if (!isOurs(status)) return nullptr;
   // It is ours: where it can't be held, it goes again while its name still names it.
   const auto takeAway = [&] {
     struct stat now {};
@@ -513,6 +523,13 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name) {
       unlinkat(held->Descriptor(), text.c_str(), AT_REMOVEDIR);
     }
   };
+  // In a folder that gives its group to what is made in it, the new folder takes the set-group-id
+  // bit as well, which lets the group in no more than before. Any other mode is the umask's, which
+  // leaves a folder that is no use.
+  if ((status.st_mode & kModeBits & ~S_ISGID) != kOwnerOnly) {
+    takeAway();
+    return nullptr;
+  }
   try {
     Descriptor parentDescriptor(Duplicate(held->Descriptor()));
     if (parentDescriptor.Get() < 0) {

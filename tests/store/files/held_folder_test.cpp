@@ -237,10 +237,13 @@ TEST_F(HeldFolderTest, APrivateFolderIsOnlyOneThatItMadeItselfAndThatNobodyElseM
   for (const char* name : {"taken", "link", "a/b", "..", ".", ""}) {
     EXPECT_EQ(disk.CreatePrivateFolder(*out, name), nullptr) << name;
   }
-  const mode_t mask = umask(0277);
-  EXPECT_EQ(disk.CreatePrivateFolder(*out, "unreadable"), nullptr);
-  umask(mask);
-  EXPECT_THAT(folder.Names("out"), ElementsAre("link", "taken", "unreadable"));
+  // A umask that leaves the folder without its owner's rights gives no folder, and leaves none.
+  for (const mode_t mask : {mode_t{0277}, mode_t{0477}}) {
+    const mode_t before = umask(mask);
+    EXPECT_EQ(disk.CreatePrivateFolder(*out, "masked"), nullptr) << mask;
+    umask(before);
+  }
+  EXPECT_THAT(folder.Names("out"), ElementsAre("link", "taken"));
   const FolderHandle made = disk.CreatePrivateFolder(*out, "made");
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->Status().kind, FileKind::Directory);
