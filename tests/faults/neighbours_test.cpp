@@ -38,11 +38,11 @@ TEST_F(Neighbours, TwoHundredConversionsLeaveTheProcessAsItWas) {
       Judge(/*struck=*/false, Convert(output), whole);
     }
   };
-  convert(20);  // fills what lasts for the process, and the allocator's caches
+  convert(20);  // fills what lasts for the process
   const size_t bytes = HeapBytes();
   convert(200);
 
-  // The C library counts its cached blocks as allocated, and how many there are varies a little.
+  // What the C library keeps besides the blocks that HeapBytes settles varies a little.
   constexpr size_t kSlack = 2048;
   EXPECT_LE(HeapBytes(), bytes + kSlack);
 }
