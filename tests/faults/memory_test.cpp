@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "allocation_fault.h"
@@ -18,11 +20,20 @@
 namespace ZR::Testing {
 namespace {
 
+// The plug-in in the library folder beside this program's folder, as in the build and in a copy of
+// it. Not by its name alone: a sanitizer's dlopen searches no folder of this program's.
+const std::string& PluginPath() {
+  static const std::string path =
+      std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib" /
+      ZR_PLUGIN_NAME;
+  return path;
+}
+
 // The plug-in as a host has it before the first conversion, which binds the host and makes what
 // lasts for the process.
 class FreshPlugin {
  public:
-  FreshPlugin() : module_(dlopen(ZR_PLUGIN_PATH, RTLD_NOW)) {
+  FreshPlugin() : module_(dlopen(PluginPath().c_str(), RTLD_NOW)) {
     Find<decltype(_InitPRC2ZRFromTarvik)>("_InitPRC2ZRFromTarvik")(StandInModule(), std::malloc,
                                                                    std::free);
   }
@@ -31,7 +42,8 @@ class FreshPlugin {
 
   ~FreshPlugin() {
     dlclose(module_);
-    EXPECT_EQ(dlopen(ZR_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "it can't be unloaded";
+    EXPECT_EQ(dlopen(PluginPath().c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr)
+        << "it can't be unloaded";
   }
 
   bool HasThreadLocalData() const {
