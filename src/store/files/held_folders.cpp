@@ -34,6 +34,9 @@ class HeldFolderTable {
   void Remove(const OsFolder* folder) {
     const std::unique_lock lock(mutex_);
     folders_.erase(std::find(folders_.begin(), folders_.end(), folder));
+    // A table that holds no folder holds no memory either: the table outlives its plug-in, which a
+    // host may unload between conversions.
+    if (folders_.empty()) std::vector<const OsFolder*>().swap(folders_);
   }
 
   bool IsEmpty() const {
