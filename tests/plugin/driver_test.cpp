@@ -456,6 +456,9 @@ TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUse
     mode_t mode;
   };
   const std::vector<uint32_t> project = {kProjectGroup};
+  // The planter's own file, which anybody may write, and a project's folder that its group shares.
+  const Owned planters = {kOtherUser, kOtherUser, 0666};
+  const Owned projectFolder = {0, kProjectGroup, 02770};
   const struct {
     const char* what;
     uid_t victim;
@@ -469,24 +472,24 @@ TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUse
        kOtherUser,
        {},
        {kOtherUser, kOtherUser, 0755},
-       {kOtherUser, kOtherUser, 0666}},
+       planters},
       {"root in the planter's sticky folder",
        0,
        kOtherUser,
        {},
        {kOtherUser, kOtherUser, 01777},
-       {kOtherUser, kOtherUser, 0666}},
+       planters},
       {"a user in a project folder",
        kOtherUser,
        kSecondUser,
        project,
-       {0, kProjectGroup, 02770},
+       projectFolder,
        {kOtherUser, kProjectGroup, 0664}},
       {"a user's private output in a project folder",
        kOtherUser,
        kSecondUser,
        project,
-       {0, kProjectGroup, 02770},
+       projectFolder,
        {kOtherUser, kProjectGroup, 0600}},
   };
   for (const auto& c : cases) {

@@ -344,7 +344,10 @@ bool NamesTheSame(const Place& place, std::pair<dev_t, ino_t> identity) {
 
 namespace {
 
-using EntryBuffer = std::array<char, 4096>;
+// Room for the directory entries that one getdents64 call reads, on the stack: a removal must
+// allocate nothing.
+constexpr size_t kEntryBufferSize = 4096;
+using EntryBuffer = std::array<char, kEntryBufferSize>;
 
 bool Empty(int directory, EntryBuffer& buffer, int depth);
 

@@ -200,7 +200,9 @@ class OsFileSystem final : public FileSystem {
     // The attributes have no call relative to a folder: below a held one, the file is opened
     // without following a link, and read through the name that the system gives its descriptor.
     const char* name = path.CStr();
-    std::array<char, 32> descriptorName{};
+    // Room for "/proc/self/fd/" and any descriptor's number.
+    constexpr size_t kDescriptorNameSize = 32;
+    std::array<char, kDescriptorNameSize> descriptorName{};
     int descriptor = -1;
     const ScopeExit closeDescriptor([&descriptor] {
       if (descriptor >= 0) close(descriptor);
