@@ -105,9 +105,9 @@ bool Convert(const HostServices& host, const ConversionRequest& request,
   // The stream is made where nothing of the user's can be, and takes the output's place, or becomes
   // the page, only once the conversion has succeeded: one that fails leaves the output as it was.
   Store::FileSystem& fileSystem = Store::FileSystem::OrDefault(options.fileSystem);
+  TemporaryFolder folder(fileSystem, request.outputPath, logger);
   // Spelled as the folder that holds the output is, so that it is reached through that folder.
-  const Store::Path output = fileSystem.Normalize(Store::Path(request.outputPath).Absolute());
-  TemporaryFolder folder(fileSystem, request.outputPath);
+  const Store::Path& output = folder.OutputPath();
   const Store::Path zrsPath = folder.GetPath() / kStreamName;
   const ConversionResult result =
       converter.ConvertToStore(folder.GetPath().ToUtf8(), zrsPath.ToUtf8(), options,

@@ -18,13 +18,14 @@ constexpr uint32_t kNameAttempts = 100;
 
 }  // namespace
 
-TemporaryFolder::TemporaryFolder(Store::FileSystem& fileSystem, const Store::Path& output)
+TemporaryFolder::TemporaryFolder(Store::FileSystem& fileSystem, const Store::Path& output,
+                                 Logger& logger)
     : fileSystem_(fileSystem) {
-  const Store::Path absolute = output.Absolute();
-  // By the path that the cache gives a model in it, and the driver the output: spelled otherwise,
-  // with a "." or a "..", their paths would not lie below it, and would be reached by their names.
-  outputFolder_ = fileSystem_.OpenFolder(fileSystem_.Normalize(absolute).ParentPath());
-  if (outputFolder_ == nullptr) throw Store::Exception("Unable to open file: " + absolute.ToUtf8());
+  // The folder's path is made once, there, and every path below it is reached through it, by the
+  // cache that makes a model in it as by the output's own.
+  outputFolder_ = fileSystem_.OpenFolder(output.ParentPath());
+  if (outputFolder_ == nullptr) throw Store::Exception("Unable to open file: " + output.ToUtf8());
+  outputPath_ = outputFolder_->GetPath() / output.Filename();
   // The usual name, unless something holds it already. Anyone can foresee that one, so the names
   // tried after it are ones that nobody can.
   const std::string usualName =
@@ -36,8 +37,17 @@ TemporaryFolder::TemporaryFolder(Store::FileSystem& fileSystem, const Store::Pat
     // Before the folder exists: a constructor that throws leaves nothing to remove it.
     tooLong_ = Utf16Length(pathAsGiven_) >= kPathLengthLimit;
     // Private, because the stream of a private output is written in it.
-    folder_ = fileSystem_.CreatePrivateFolder(*outputFolder_, name);
+    std::error_code error;
+    folder_ = fileSystem_.CreatePrivateFolder(*outputFolder_, name, error);
     if (folder_ != nullptr) return;
+    // Only a name that somebody else had is worth another: any other reason would be the same
+    // for every name.
+    if (error != std::errc::file_exists) {
+      logger.Log(LogLevel::Error, LogFlag::Error, L"%s",
+                 fmt::format(L"Unable to create the temporary folder '{}': {}.",
+                             WidenUtf8(path_.ToUtf8()), WidenUtf8(error.message())));
+      break;
+    }
   }
   throw Store::Exception("Could not create: " + path_.ToUtf8());
 }

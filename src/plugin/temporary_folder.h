@@ -18,10 +18,12 @@ namespace ZR {
 class TemporaryFolder {
  public:
   // Holds the folder of `output`, and creates this one in it, named after the time and the process,
-  // or, where another folder or file has that name, from the system's random source. Throws
-  // "Unable to open file: " with the output's path where its folder can't be reached or a link on
-  // the way to it is refused, and "Could not create: " where no name can be had.
-  TemporaryFolder(Store::FileSystem& fileSystem, const Store::Path& output);
+  // or, where another folder or file has that name, from the system's random source. A relative
+  // output lies in the current directory itself, whatever its name is by then. Throws "Unable to
+  // open file: " with the output's path where its folder can't be reached or a link on the way to
+  // it is refused, and "Could not create: " where no name can be had, or where the folder that was
+  // made is refused, which is logged with the reason.
+  TemporaryFolder(Store::FileSystem& fileSystem, const Store::Path& output, Logger& logger);
   TemporaryFolder(const TemporaryFolder&) = delete;
   TemporaryFolder& operator=(const TemporaryFolder&) = delete;
 
@@ -29,6 +31,9 @@ class TemporaryFolder {
   ~TemporaryFolder();
 
   const Store::Path& GetPath() const { return path_; }
+  // The output's path, absolute, in the folder that is held: the path by which the output is
+  // reached and named from here on.
+  const Store::Path& OutputPath() const { return outputPath_; }
 
   // False for a folder that must stay because its path is too long.
   bool CanBeRemoved() const;
@@ -41,6 +46,7 @@ class TemporaryFolder {
   // The output's folder, and this one in it. This one is let go of first.
   Store::FolderHandle outputFolder_;
   Store::FolderHandle folder_;
+  Store::Path outputPath_;
   // Absolute, because another thread of the host may change the current directory meanwhile.
   Store::Path path_;
   std::string pathAsGiven_;  // relative if the output's is

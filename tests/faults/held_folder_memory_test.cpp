@@ -63,7 +63,8 @@ TEST(HeldFolderMemory, APrivateFolderThatCanNotBeHeldLeavesNoDescriptorOpenAndIs
     {
       const AllocationFault fault(nth, /*fromThenOn=*/false);
       try {
-        held = disk.CreatePrivateFolder(*out, name) != nullptr;
+        std::error_code error;
+        held = disk.CreatePrivateFolder(*out, name, error) != nullptr;
       } catch (const std::bad_alloc&) {
       }
     }

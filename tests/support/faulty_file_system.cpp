@@ -1,8 +1,13 @@
 #include "support/faulty_file_system.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <csignal>
 #include <numeric>
 #include <string_view>
+
+#include "store/files/held_folders.h"
 
 namespace ZR::Testing {
 
@@ -152,17 +157,72 @@ bool FaultyFileSystem::CreateDirectory(const Path& path) {
   return !Strike(FileOperation::Create, path) && Default().CreateDirectory(path);
 }
 
+// The steps that the default file system takes to hold and make folders, counted and failed here:
+// the open of the current directory as an Open, the volume's test as an Inspect, a change of mode
+// as a Mode and the take-away of a refused folder as a Remove.
+class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
+ public:
+  explicit FaultySteps(FaultyFileSystem& owner) : owner_(owner) {}
+
+ private:
+  using System = Store::FolderSteps;
+
+  int Fail() {
+    errno = EIO;
+    return -1;
+  }
+
+  int OpenCurrentDirectory(const Path& path) override {
+    return owner_.Strike(FileOperation::Open, path) ? Fail() : System::OpenCurrentDirectory(path);
+  }
+
+  int Inspect(int descriptor, const Path& path, struct stat& status) override {
+    if (System::Inspect(descriptor, path, status) != 0) return -1;
+    if (const std::optional<Volume>& volume = owner_.volumeWithoutOwners) {
+      status.st_uid = volume->owner;
+      status.st_gid = volume->group;
+      status.st_mode = (status.st_mode & S_IFMT) | volume->permissions;
+    }
+    return 0;
+  }
+
+  int SetMode(int descriptor, const Path& path, mode_t mode) override {
+    if (owner_.Strike(FileOperation::Mode, path)) return Fail();
+    return owner_.volumeWithoutOwners ? 0 : System::SetMode(descriptor, path, mode);
+  }
+
+  int VolumeType(int descriptor, const Path& path, int64_t& type) override {
+    if (owner_.Strike(FileOperation::Inspect, path)) return Fail();
+    if (!owner_.volumeWithoutOwners) return System::VolumeType(descriptor, path, type);
+    type = owner_.volumeWithoutOwners->type;
+    return 0;
+  }
+
+  int RemoveFolder(int parent, const char* name, const Path& path) override {
+    return owner_.Strike(FileOperation::Remove, path) ? Fail()
+                                                      : System::RemoveFolder(parent, name, path);
+  }
+
+  FaultyFileSystem& owner_;
+};
+
 Store::FolderHandle FaultyFileSystem::OpenFolder(const Path& path) {
   if (Strike(FileOperation::Open, path)) return nullptr;
-  return Default().OpenFolder(path);
+  FaultySteps steps(*this);
+  return Store::OpenHeldFolder(path, steps);
 }
 
 // The folder is the default file system's, and so are the paths below it, which this one's files
 // and removals reach through it.
 Store::FolderHandle FaultyFileSystem::CreatePrivateFolder(const Store::Folder& parent,
-                                                          const Path& name) {
-  if (Strike(FileOperation::Create, parent.GetPath() / name)) return nullptr;
-  return Default().CreatePrivateFolder(parent, name);
+                                                          const Path& name,
+                                                          std::error_code& error) {
+  if (Strike(FileOperation::Create, parent.GetPath() / name)) {
+    error = std::make_error_code(std::errc::io_error);
+    return nullptr;
+  }
+  FaultySteps steps(*this);
+  return Store::CreateHeldPrivateFolder(parent, name, steps, error);
 }
 
 bool FaultyFileSystem::CreateDirectories(const Path& path) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <linux/magic.h>
+
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -71,6 +74,18 @@ class FaultyFileSystem final : public Store::FileSystem {
   // Called with each operation that is counted, and the path of its file, before it is tried.
   std::function<void(FileOperation, const Store::Path&)> onOperation;
 
+  // A volume that keeps no owner or mode: each folder that is held or made comes back with the
+  // volume's owner, group and permissions, a change of its mode does nothing, and the volume tells
+  // its type as statfs does: FUSE's, unless a test makes it one that does keep owners and modes.
+  struct Volume {
+    uint32_t owner = 0;
+    uint32_t group = 0;
+    uint32_t permissions = 0777;
+    int64_t type = FUSE_SUPER_MAGIC;
+  };
+  // Where it is set, the folders that this file system holds and makes are on such a volume.
+  std::optional<Volume> volumeWithoutOwners;
+
   // How many operations were tried, and how many of them were made to fail.
   size_t OperationCount() const;
   size_t OperationCount(FileOperation operation) const;
@@ -99,12 +114,13 @@ class FaultyFileSystem final : public Store::FileSystem {
   bool SyncDirectory(const Store::Path& directory) override;
   bool CreateDirectory(const Store::Path& path) override;
   Store::FolderHandle OpenFolder(const Store::Path& path) override;
-  Store::FolderHandle CreatePrivateFolder(const Store::Folder& parent,
-                                          const Store::Path& name) override;
+  Store::FolderHandle CreatePrivateFolder(const Store::Folder& parent, const Store::Path& name,
+                                          std::error_code& error) override;
   bool CreateDirectories(const Store::Path& path) override;
 
  private:
   class FaultyFile;
+  class FaultySteps;
 
   struct InjectedFault {
     FileFault fault;

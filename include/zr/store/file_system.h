@@ -119,21 +119,40 @@ class FileSystem {
 
   // False when the path exists already or can't be created. Throws as Exists does.
   virtual bool CreateDirectory(const Path& path) = 0;
-  // The directory at `path`, reached one name at a time from the root, and held. A link on the way,
-  // and one that a link names in turn, is followed only where the folder that it stands in lets it
-  // be trusted (see IsTrusted): in a sticky folder that others may write, only a link that belongs
-  // to the process's user or to the folder's owner. Below the folder, links are followed as the
-  // system follows them. Null where it can't be reached, or a link on the way is refused.
+  // The directory at `path`, reached one name at a time, and held. An absolute path is walked from
+  // the root; a relative one from the current directory itself, which is opened once, so that the
+  // walk starts in the folder that the process is in, whatever its name is by then. The folder's
+  // path is `path` made absolute, with the current directory's path as the system gives it then,
+  // in normal form. A link on the way, and one that a link names in turn, is followed only where
+  // the folder that it stands in lets it be trusted (see IsTrusted): in a sticky folder that others
+  // may write, only a link that belongs to the process's user or to the folder's owner. Below the
+  // folder, links are followed as the system follows them. Null where it can't be reached, or a
+  // link on the way is refused. A folder that is held already is shared, not opened again.
   virtual FolderHandle OpenFolder(const Path& path) = 0;
   // Makes the directory `name`, a single element, in `parent`, where nothing has the name yet, not
   // even a link, and holds it. Only this process's user may enter or list it, and below it no link
-  // is followed at all. Null where it can't be made, or where what was made is not, once opened, a
-  // directory of the process's user with mode 0700, or 02700 where a set-group-id folder passes its
-  // group on to it.
-  virtual FolderHandle CreatePrivateFolder(const Folder& parent, const Path& name) = 0;
+  // is followed at all: what was made must be, once opened, a directory of the process's user,
+  // which is then given the mode 0700, or 02700 where a set-group-id folder passes its group on to
+  // it. A volume that keeps no owner or mode gives each folder its own: there a folder with the
+  // owner, group and mode of `parent` is taken as it is, as nothing more private can be had. Null
+  // where no folder is made, with `error` saying why: std::errc::file_exists where the name was
+  // taken, or stopped naming what was made, before the folder was held; a PrivateFolderError where
+  // what was made was refused, and is taken away again; the system's reason where nothing could be
+  // made or opened.
+  virtual FolderHandle CreatePrivateFolder(const Folder& parent, const Path& name,
+                                           std::error_code& error) = 0;
   // The same, with every missing parent.
   virtual bool CreateDirectories(const Path& path) = 0;
 };
+
+// Why CreatePrivateFolder refused a folder that it made.
+enum class PrivateFolderError {
+  // It belongs to another user, on a volume that keeps owners.
+  NotTheUsers = 1,
+  // Its mode is not 0700 and can't be made so, on a volume that keeps modes.
+  NotPrivate,
+};
+std::error_code make_error_code(PrivateFolderError error);
 
 // Removes the files of a model, a previous digest too, and then their directory unless it holds
 // anything else. A model that is a single file, such as a bundle, is removed as one. True when
@@ -141,3 +160,6 @@ class FileSystem {
 bool RemoveModelDirectory(FileSystem& fileSystem, const Path& directory);
 
 }  // namespace ZR::Store
+
+template <>
+struct std::is_error_code_enum<ZR::Store::PrivateFolderError> : std::true_type {};

@@ -2,6 +2,9 @@
 
 #include <fmt/core.h>
 
+#include <string>
+#include <system_error>
+
 #include "store/files/model_file_names.h"
 
 namespace ZR::Store {
@@ -10,6 +13,30 @@ FileSystemError::FileSystemError(const std::string& operation, const Path& path,
                                  std::error_code code)
     : filesystem_error(operation, path.Native(), code),
       message_(fmt::format("{}: {}: \"{}\"", operation, code.message(), path.CStr())) {}
+
+namespace {
+
+class PrivateFolderCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "private folder"; }
+
+  std::string message(int error) const override {
+    switch (static_cast<PrivateFolderError>(error)) {
+      case PrivateFolderError::NotTheUsers:
+        return "it belongs to another user, on a volume that keeps owners";
+      case PrivateFolderError::NotPrivate:
+        return "others may enter it, on a volume that keeps modes";
+    }
+    return "refused";
+  }
+};
+
+}  // namespace
+
+std::error_code make_error_code(PrivateFolderError error) {
+  static const PrivateFolderCategory category;
+  return {static_cast<int>(error), category};
+}
 
 bool RemoveModelDirectory(FileSystem& fileSystem, const Path& directory) {
   const auto removeIfPresent = [&](const Path& path) {

@@ -2,13 +2,18 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <utility>
@@ -75,14 +80,14 @@ constexpr size_t kMaxLinks = 40;
 // How deep RemoveAll goes below the folder that it empties.
 constexpr int kMaxRemovalDepth = 256;
 constexpr mode_t kOwnerOnly = 0700;
+// Room for "/proc/self/fd/" and any descriptor's number.
+constexpr size_t kDescriptorNameSize = 32;
 constexpr mode_t kModeBits = 07777;
 
 int Fail(int error) {
   errno = error;
   return -1;
 }
-
-int Duplicate(int descriptor) { return fcntl(descriptor, F_DUPFD_CLOEXEC, 0); }
 
 void CloseIfOpen(int descriptor) {
   if (descriptor >= 0) close(descriptor);
@@ -123,8 +128,7 @@ std::pair<dev_t, ino_t> IdentityOf(const FileStatus& status) {
   return {static_cast<dev_t>(status.device), static_cast<ino_t>(status.inode)};
 }
 
-// An open descriptor that closes itself. A folder is held by `new OsFolder(..., Release(), ...)`,
-// whose memory is had before the descriptor is let go, and which closes it if it throws.
+// An open descriptor that closes itself, until it is shared.
 class Descriptor {
  public:
   explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
@@ -140,31 +144,31 @@ class Descriptor {
   int descriptor_;
 };
 
+// The descriptor, shared. Its memory is had before the descriptor is let go, which stays closed
+// by `descriptor` if that throws.
+SharedDescriptor Share(Descriptor& descriptor) {
+  auto shared = std::make_shared<const HeldDescriptor>(descriptor.Get());
+  descriptor.Release();
+  return shared;
+}
+
 }  // namespace
 
-OsFolder::OsFolder(Path path, const struct stat& status, int descriptor, FolderKind kind,
-                   int parent, std::string name)
+HeldDescriptor::~HeldDescriptor() { close(descriptor_); }
+
+OsFolder::OsFolder(Path path, const struct stat& status, SharedDescriptor descriptor,
+                   FolderKind kind, SharedDescriptor parent, std::string name)
     : Folder(std::move(path), StatusFrom(status)),
-      descriptor_(descriptor),
+      descriptor_(std::move(descriptor)),
       kind_(kind),
-      parent_(parent),
+      parent_(std::move(parent)),
       name_(std::move(name)) {
-  try {
-    key_ = GetPath().ToUtf8();
-    elementCount_ = CountElements(key_);
-    HeldFolderTable::Instance().Add(this);
-  } catch (...) {
-    CloseIfOpen(descriptor_);
-    CloseIfOpen(parent_);
-    throw;
-  }
+  key_ = GetPath().ToUtf8();
+  elementCount_ = CountElements(key_);
+  HeldFolderTable::Instance().Add(this);
 }
 
-OsFolder::~OsFolder() {
-  HeldFolderTable::Instance().Remove(this);
-  CloseIfOpen(descriptor_);
-  CloseIfOpen(parent_);
-}
+OsFolder::~OsFolder() { HeldFolderTable::Instance().Remove(this); }
 
 Place::Place(const Path& path, Reach reach) {
   const char* text = path.CStr();
@@ -198,17 +202,16 @@ Place::Place(const Path& path, Reach reach) {
       if (*after != '\0') rest = after;
     }
     if (itself != nullptr && reach == Reach::Thing) {
-      TakeDirectory(itself->Descriptor());
+      directory_ = itself->Shared();
       name_ = ".";
       followsLinks_ = itself->Kind() == FolderKind::Opened;
       return;
     }
     if (itself != nullptr) {
-      held_ = Duplicate(itself->Descriptor());
-      if (held_ < 0) error_ = errno;
+      held_ = itself->Shared();
       identity_ = IdentityOf(itself->Status());
-      if (itself->Parent() >= 0) {
-        TakeDirectory(itself->Parent());
+      if (itself->Parent() != nullptr) {
+        directory_ = itself->Parent();
         const std::string& name = itself->Name();
         std::memcpy(ownName_.data(), name.c_str(), std::min(name.size(), size_t{NAME_MAX}));
         name_ = ownName_.data();
@@ -217,10 +220,10 @@ Place::Place(const Path& path, Reach reach) {
       }
     }
     if (below == nullptr) return;
-    TakeDirectory(below->Descriptor());
+    directory_ = below->Shared();
     belowKind = below->Kind();
   });
-  if (!belowKind || error_ != 0) return;
+  if (!belowKind) return;
   if (*belowKind == FolderKind::Opened) {
     name_ = rest;
     return;
@@ -228,10 +231,9 @@ Place::Place(const Path& path, Reach reach) {
   WalkBelowPrivate(rest);
 }
 
-void Place::TakeDirectory(int descriptor) {
-  directory_ = Duplicate(descriptor);
-  ownsDirectory_ = directory_ >= 0;
-  if (!ownsDirectory_) error_ = errno;
+int Place::Directory() const {
+  if (walked_ >= 0) return walked_;
+  return directory_ != nullptr ? directory_->Get() : AT_FDCWD;
 }
 
 // Each element but the last is opened relative to the one before, following no link; the last is
@@ -268,28 +270,25 @@ void Place::WalkBelowPrivate(const char* rest) {
       // An interrupted step is taken again here: a call that repeats itself after an interrupt
       // would meet the same error in the place each time.
       const int next = Uninterrupted([this] {
-        return openat(directory_, ownName_.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        return openat(Directory(), ownName_.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       });
       if (next < 0) {
         error_ = errno;
         struct stat status {};
         if (error_ == ENOTDIR &&
-            fstatat(directory_, ownName_.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            fstatat(Directory(), ownName_.data(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(status.st_mode)) {
           error_ = ELOOP;
         }
         return;
       }
-      close(std::exchange(directory_, next));
+      CloseIfOpen(std::exchange(walked_, next));
     }
     element = end;
   }
 }
 
-Place::~Place() {
-  if (ownsDirectory_) close(directory_);
-  CloseIfOpen(held_);
-}
+Place::~Place() { CloseIfOpen(walked_); }
 
 int OpenAt(const Place& place, int flags, mode_t mode) {
   if (place.Error() != 0) return Fail(place.Error());
@@ -411,10 +410,12 @@ bool Empty(int directory, EntryBuffer& buffer, int depth) {
   }
 }
 
-// The walk of OpenFolder from `start`, which it takes: one element at a time, each opened without
-// following a link, and a link followed only where its folder lets it be trusted.
-FolderHandle WalkToFolder(int start, std::string pending, Path path) {
-  Descriptor current(start);
+// The walk of OpenFolder from `start`: one element at a time, each opened without following a
+// link, and a link followed only where its folder lets it be trusted. A walk that takes no step
+// ends in `start`, whose descriptor the folder then shares.
+FolderHandle WalkToFolder(SharedDescriptor start, std::string pending, Path path) {
+  Descriptor walked;
+  int current = start->Get();
   const uid_t user = geteuid();
   size_t links = 0;
   size_t position = 0;
@@ -426,15 +427,16 @@ FolderHandle WalkToFolder(int start, std::string pending, Path path) {
     position = end;
     if (element == ".") continue;
 
-    Descriptor next(openat(current.Get(), element.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    Descriptor next(openat(current, element.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     struct stat status {};
     if (next.Get() < 0 || fstat(next.Get(), &status) != 0) return nullptr;
     if (S_ISDIR(status.st_mode)) {
-      current.Reset(next.Release());
+      walked.Reset(next.Release());
+      current = walked.Get();
       continue;
     }
     struct stat folder {};
-    if (!S_ISLNK(status.st_mode) || ++links > kMaxLinks || fstat(current.Get(), &folder) != 0 ||
+    if (!S_ISLNK(status.st_mode) || ++links > kMaxLinks || fstat(current, &folder) != 0 ||
         !IsTrusted(StatusFrom(folder), status.st_uid, user)) {
       return nullptr;
     }
@@ -445,14 +447,49 @@ FolderHandle WalkToFolder(int start, std::string pending, Path path) {
         std::string(text.data(), static_cast<size_t>(length)) + "/" + pending.substr(position);
     position = 0;
     if (IsSeparator(text[0])) {
-      current.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (current.Get() < 0) return nullptr;
+      walked.Reset(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (walked.Get() < 0) return nullptr;
+      current = walked.Get();
     }
   }
   struct stat status {};
-  if (fstat(current.Get(), &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
-  return FolderHandle(new OsFolder(std::move(path), status, current.Release(), FolderKind::Opened));
+  if (fstat(current, &status) != 0 || !S_ISDIR(status.st_mode)) return nullptr;
+  SharedDescriptor descriptor = walked.Get() >= 0 ? Share(walked) : std::move(start);
+  return std::make_unique<OsFolder>(std::move(path), status, std::move(descriptor),
+                                    FolderKind::Opened);
 }
+
+// Volumes that give every file and folder the owner, group and mode of their mount, whatever is
+// asked of them: FAT, exFAT, NTFS, and shares without the Unix extensions. FUSE serves most of
+// them on systems without a driver of their own, and tells none of them apart, so its volumes are
+// among them too; they have to show what they are by what their folders are.
+constexpr int64_t kNtfsMagic = 0x7366746e;
+constexpr int64_t kOlderNtfsMagic = 0x5346544e;
+constexpr std::array<int64_t, 8> kVolumesWithoutOwners = {
+    MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC, kNtfsMagic,      kOlderNtfsMagic,
+    CIFS_SUPER_MAGIC,  SMB2_SUPER_MAGIC,  SMB_SUPER_MAGIC, FUSE_SUPER_MAGIC,
+};
+
+bool HasTheSameOwnerAndMode(const struct stat& one, const struct stat& other) {
+  return one.st_uid == other.st_uid && one.st_gid == other.st_gid &&
+         (one.st_mode & kModeBits) == (other.st_mode & kModeBits);
+}
+
+// Whether the folder is one that its volume gave the owner and mode that it gives every folder:
+// one that keeps no owner or mode, and that gave the same to the folder that it was made in. On a
+// volume that keeps them, a folder that somebody else put at the name is never taken for it.
+bool IsTheVolumesOwn(FolderSteps& steps, int descriptor, const Path& path,
+                     const struct stat& status, const struct stat& parent) {
+  int64_t type = 0;
+  return status.st_dev == parent.st_dev && HasTheSameOwnerAndMode(status, parent) &&
+         steps.VolumeType(descriptor, path, type) == 0 &&
+         std::find(kVolumesWithoutOwners.begin(), kVolumesWithoutOwners.end(), type) !=
+             kVolumesWithoutOwners.end();
+}
+
+bool IsLostName(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
@@ -461,93 +498,184 @@ bool EmptyDirectory(int directory) {
   return Empty(directory, buffer, 0);
 }
 
-FolderHandle OpenHeldFolder(const Path& path) {
-  Path absolute;
+FolderSteps& FolderSteps::System() {
+  static FolderSteps steps;
+  return steps;
+}
+
+int FolderSteps::OpenCurrentDirectory(const Path&) {
+  return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+int FolderSteps::Inspect(int descriptor, const Path&, struct stat& status) {
+  return fstat(descriptor, &status);
+}
+
+int FolderSteps::SetMode(int descriptor, const Path&, mode_t mode) {
+  const int result = fchmod(descriptor, mode);
+  if (result == 0 || errno != EBADF) return result;
+  // A descriptor opened with O_PATH takes no fchmod, but the name that the system gives it
+  // reaches the folder itself, not whatever has its name.
+  std::array<char, kDescriptorNameSize> name{};
+  std::snprintf(name.data(), name.size(), "/proc/self/fd/%d", descriptor);
+  return chmod(name.data(), mode);
+}
+
+int FolderSteps::VolumeType(int descriptor, const Path&, int64_t& type) {
+  struct statfs volume {};
+  if (fstatfs(descriptor, &volume) != 0) return -1;
+  type = static_cast<int64_t>(volume.f_type);
+  return 0;
+}
+
+int FolderSteps::RemoveFolder(int parent, const char* name, const Path&) {
+  return unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+FolderHandle OpenHeldFolder(const Path& path, FolderSteps& steps) {
+  // The text of the walk, and the folder's path, are had before its first descriptor. The
+  // current directory's path is read once, here.
+  const bool relative = !path.IsAbsolute();
+  Path known;
+  std::string text;
   try {
-    absolute = path.Absolute();
+    known = (path.IsEmpty() ? Path(".") : path).Absolute().Normalized();
+    if (relative) text = path.ToUtf8();
   } catch (const FileSystemError&) {
     return nullptr;
   }
-  if (absolute.IsEmpty()) return nullptr;
+  if (known.IsEmpty()) return nullptr;
 
-  // The text of the walk is had before its first descriptor, which nothing would close if it threw.
-  const Place place(absolute, Reach::Thing);
+  if (relative) {
+    // From the folder that the process is in, not from the one that has its name by now.
+    Descriptor start(steps.OpenCurrentDirectory(known));
+    if (start.Get() < 0) return nullptr;
+    return WalkToFolder(Share(start), std::move(text), std::move(known));
+  }
+  const Place place(known, Reach::Thing);
   if (!place.IsHeld()) {
-    std::string text = absolute.ToUtf8();
-    const int root = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0) return nullptr;
-    return WalkToFolder(root, std::move(text), std::move(absolute));
+    text = known.ToUtf8();
+    Descriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (root.Get() < 0) return nullptr;
+    return WalkToFolder(Share(root), std::move(text), std::move(known));
   }
   if (place.FollowsLinks()) {
-    std::string rest = place.Name();
-    const int start = Duplicate(place.Directory());
-    if (start < 0) return nullptr;
-    return WalkToFolder(start, std::move(rest), std::move(absolute));
+    // From the held folder that it is in, or is.
+    text = place.Name();
+    return WalkToFolder(place.HeldDirectory(), std::move(text), std::move(known));
   }
   // Below a private folder the walk is the place's own, and below the folder found no link is
-  // followed either. Its name is not its own to remove.
+  // followed either. Its name is not its own to remove. The private folder itself is shared.
+  if (place.Walked() < 0 && std::strcmp(place.Name(), ".") == 0) {
+    struct stat status {};
+    if (fstat(place.Directory(), &status) != 0) return nullptr;
+    return std::make_unique<OsFolder>(std::move(known), status, place.HeldDirectory(),
+                                      FolderKind::Private);
+  }
   Descriptor held(OpenAt(place, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat status {};
   if (held.Get() < 0 || fstat(held.Get(), &status) != 0) return nullptr;
-  return FolderHandle(
-      new OsFolder(std::move(absolute), status, held.Release(), FolderKind::Private));
+  return std::make_unique<OsFolder>(std::move(known), status, Share(held), FolderKind::Private);
 }
 
-FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name) {
+FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, FolderSteps& steps,
+                                     std::error_code& error) {
+  error.clear();
   const auto* const held = dynamic_cast<const OsFolder*>(&parent);
   std::string text = name.ToUtf8();
   if (held == nullptr || text.empty() || text == "." || text == ".." ||
       text.find('/') != std::string::npos) {
+    error = std::make_error_code(std::errc::invalid_argument);
     return nullptr;
   }
-  if (mkdirat(held->Descriptor(), text.c_str(), kOwnerOnly) != 0) return nullptr;
-  // What is at the name now and is not a folder of ours stays: the name may have been given to
-  // something else since it was made.
-  const auto isOurs = [](const struct stat& status) {
-    return S_ISDIR(status.st_mode) && status.st_uid == geteuid();
-  };
-  Descriptor folder(
-      openat(held->Descriptor(), text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  struct stat status {};
-  if (folder.Get() < 0 || fstat(folder.Get(), &status) != 0) {
-    // A umask that takes the owner's right to read makes a folder that can't be opened. As rmdir
-    // removes only an empty folder, the one that is there can lose nothing by it.
-    struct stat there {};
-    if (errno == EACCES &&
-        fstatat(held->Descriptor(), text.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        isOurs(there)) {
-      unlinkat(held->Descriptor(), text.c_str(), AT_REMOVEDIR);
-    }
+  // Had before the folder is made, so that running out of memory leaves none.
+  Path path = parent.GetPath() / name;
+  std::string ownName = text;
+  const int at = held->Descriptor();
+  if (mkdirat(at, text.c_str(), kOwnerOnly) != 0) {
+    error = LastError();
     return nullptr;
   }
-  if (!isOurs(status)) return nullptr;
-  // It is ours: where it can't be held, it goes again while its name still names it.
-  const auto takeAway = [&] {
-    struct stat now {};
-    if (fstatat(held->Descriptor(), text.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        IsSameFile(now, {status.st_dev, status.st_ino})) {
-      unlinkat(held->Descriptor(), text.c_str(), AT_REMOVEDIR);
-    }
-  };
-  // In a folder that gives its group to what is made in it, the new folder takes the set-group-id
-  // bit as well, which lets the group in no more than before. Any other mode is the umask's, which
-  // leaves a folder that is no use.
-  if ((status.st_mode & kModeBits & ~S_ISGID) != kOwnerOnly) {
-    takeAway();
-    return nullptr;
+
+  const uid_t user = geteuid();
+  Descriptor folder(openat(at, text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  // A umask that takes the owner's right to read makes a folder that can only be reached, until
+  // it has its mode.
+  if (folder.Get() < 0 && errno == EACCES) {
+    folder.Reset(openat(at, text.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
-  try {
-    Descriptor parentDescriptor(Duplicate(held->Descriptor()));
-    if (parentDescriptor.Get() < 0) {
-      takeAway();
+  if (folder.Get() < 0) {
+    error = LastError();
+    if (IsLostName(error.value())) {
+      error = std::make_error_code(std::errc::file_exists);
       return nullptr;
     }
-    Path path = parent.GetPath() / name;
-    std::string ownName = text;
-    return FolderHandle(new OsFolder(std::move(path), status, folder.Release(), FolderKind::Private,
-                                     parentDescriptor.Release(), std::move(ownName)));
+    // Out of descriptors, say. As rmdir removes only an empty folder, one of ours that is there
+    // can lose nothing by it.
+    struct stat there {};
+    if (fstatat(at, text.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode) &&
+        there.st_uid == user) {
+      steps.RemoveFolder(at, text.c_str(), path);
+    }
+    return nullptr;
+  }
+
+  struct stat status {};
+  struct stat parentStatus {};
+  if (steps.Inspect(folder.Get(), path, status) != 0 ||
+      steps.Inspect(at, parent.GetPath(), parentStatus) != 0) {
+    error = LastError();
+    return nullptr;
+  }
+  // Something mounted at the name since is not the folder that was made.
+  if (status.st_dev != parentStatus.st_dev) {
+    error = std::make_error_code(std::errc::file_exists);
+    return nullptr;
+  }
+  // What was made and is refused goes again, while its name still names it, whoever the volume
+  // says owns it.
+  const auto takeAway = [&](PrivateFolderError why) {
+    struct stat now {};
+    if (fstatat(at, text.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        IsSameFile(now, {status.st_dev, status.st_ino})) {
+      steps.RemoveFolder(at, text.c_str(), path);
+    }
+    error = why;
+    return nullptr;
+  };
+
+  // In a folder that gives its group to what is made in it, the new folder takes the set-group-id
+  // bit as well, which lets the group in no more than before. Any other mode is the umask's, and
+  // the folder is the user's to give its mode.
+  const auto isPrivate = [](const struct stat& folderStatus) {
+    return (folderStatus.st_mode & kModeBits & ~S_ISGID) == kOwnerOnly;
+  };
+  const bool ours = status.st_uid == user;
+  if (ours && !isPrivate(status) &&
+      steps.SetMode(folder.Get(), path, kOwnerOnly | (status.st_mode & S_ISGID)) == 0 &&
+      steps.Inspect(folder.Get(), path, status) != 0) {
+    error = LastError();
+    return nullptr;
+  }
+  if (!(ours && isPrivate(status)) &&
+      !IsTheVolumesOwn(steps, folder.Get(), path, status, parentStatus)) {
+    return takeAway(ours ? PrivateFolderError::NotPrivate : PrivateFolderError::NotTheUsers);
+  }
+  try {
+    // One that could only be reached can be read now, as the removal reads it.
+    if (fcntl(folder.Get(), F_GETFL) & O_PATH) {
+      folder.Reset(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (folder.Get() < 0) {
+        const std::error_code reason = LastError();
+        takeAway(PrivateFolderError::NotPrivate);
+        error = reason;
+        return nullptr;
+      }
+    }
+    return std::make_unique<OsFolder>(std::move(path), status, Share(folder), FolderKind::Private,
+                                      held->Shared(), std::move(ownName));
   } catch (...) {
-    takeAway();
+    takeAway(PrivateFolderError::NotPrivate);
     throw;
   }
 }

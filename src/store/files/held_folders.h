@@ -7,8 +7,11 @@
 #include <array>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "zr/store/file_system.h"
@@ -33,27 +36,44 @@ enum class FolderKind {
   Private,
 };
 
+// An open descriptor of a held folder, which closes itself. A folder, the folders made in it and
+// the places found through them share it, so that none of them needs a descriptor of its own.
+class HeldDescriptor {
+ public:
+  explicit HeldDescriptor(int descriptor) : descriptor_(descriptor) {}
+  HeldDescriptor(const HeldDescriptor&) = delete;
+  HeldDescriptor& operator=(const HeldDescriptor&) = delete;
+  ~HeldDescriptor();
+
+  int Get() const { return descriptor_; }
+
+ private:
+  int descriptor_;
+};
+using SharedDescriptor = std::shared_ptr<const HeldDescriptor>;
+
 // A held folder. While it lives, every path below its path is reached through its descriptor.
 class OsFolder final : public Folder {
  public:
-  // Takes `descriptor`, and `parent` too, which only a folder that CreatePrivateFolder made has:
-  // the descriptor of the folder that holds its name `name`.
-  OsFolder(Path path, const struct stat& status, int descriptor, FolderKind kind, int parent = -1,
-           std::string name = {});
+  // Only a folder that CreatePrivateFolder made has a `parent`: the descriptor of the folder that
+  // holds its name `name`.
+  OsFolder(Path path, const struct stat& status, SharedDescriptor descriptor, FolderKind kind,
+           SharedDescriptor parent = {}, std::string name = {});
   ~OsFolder() override;
 
-  int Descriptor() const { return descriptor_; }
+  int Descriptor() const { return descriptor_->Get(); }
+  const SharedDescriptor& Shared() const { return descriptor_; }
   FolderKind Kind() const { return kind_; }
-  int Parent() const { return parent_; }
+  const SharedDescriptor& Parent() const { return parent_; }
   const std::string& Name() const { return name_; }
   // The text of its path, which the table matches by elements, and their number.
   const std::string& Key() const { return key_; }
   size_t ElementCount() const { return elementCount_; }
 
  private:
-  int descriptor_;
+  SharedDescriptor descriptor_;
   FolderKind kind_;
-  int parent_;
+  SharedDescriptor parent_;
   std::string name_;
   std::string key_;
   size_t elementCount_;
@@ -63,9 +83,11 @@ class OsFolder final : public Folder {
 // folder itself, whose thing is the descriptor and whose name stands in the folder above.
 enum class Reach { Thing, Name };
 
-// Where a path is, as the *at calls take it: a name relative to a directory. It holds what it found
-// for as long as it lives, so a held folder that lets go meanwhile doesn't take it away. Finding it
-// allocates nothing for an absolute path, nor for a relative one while no folder is held.
+// Where a path is, as the *at calls take it: a name relative to a directory. It shares the
+// descriptors that it found for as long as it lives, so a held folder that lets go meanwhile
+// doesn't take them away. Finding it allocates nothing, and opens a descriptor only for a walk
+// below a private folder; a relative path costs a reading of the current directory only while
+// folders are held.
 class Place {
  public:
   Place(const Path& path, Reach reach);
@@ -74,30 +96,32 @@ class Place {
   ~Place();
 
   // AT_FDCWD for a path below no held folder, whose name is then its whole text.
-  int Directory() const { return directory_; }
+  int Directory() const;
   const char* Name() const { return name_; }
-  bool IsHeld() const { return directory_ != kNoDirectory; }
+  bool IsHeld() const { return walked_ >= 0 || directory_ != nullptr; }
   // False below a private folder, where no link may be followed, not even the last element.
   bool FollowsLinks() const { return followsLinks_; }
   // For the name of a held folder's own path: the folder's descriptor, and what it is, which the
   // name must still name for it to be removed.
-  int HeldDescriptor() const { return held_; }
+  int HeldDescriptor() const { return held_ != nullptr ? held_->Get() : -1; }
   const std::optional<std::pair<dev_t, ino_t>>& Identity() const { return identity_; }
+  // The held folder's descriptor that Directory() gives, unless a walk below a private folder
+  // went on from it.
+  const SharedDescriptor& HeldDirectory() const { return directory_; }
+  // The folder that a walk below a private folder ended in, or -1.
+  int Walked() const { return walked_; }
 
   // The errno of a walk that failed: then every call below fails with it.
   int Error() const { return error_; }
 
  private:
-  static constexpr int kNoDirectory = AT_FDCWD;
-
-  void TakeDirectory(int descriptor);
   void WalkBelowPrivate(const char* rest);
 
-  int directory_ = kNoDirectory;
-  bool ownsDirectory_ = false;
+  SharedDescriptor directory_;
+  int walked_ = -1;  // The folder that a walk below a private folder ended in, which it owns.
   const char* name_ = nullptr;
   bool followsLinks_ = true;
-  int held_ = -1;
+  SharedDescriptor held_;
   std::optional<std::pair<dev_t, ino_t>> identity_;
   int error_ = 0;
   Path absolute_;  // Only for a path that was given relative.
@@ -121,9 +145,33 @@ bool NamesTheSame(const Place& place, std::pair<dev_t, ino_t> identity);
 // relative to their parent without following a link. Allocates nothing. False on failure.
 bool EmptyDirectory(int directory);
 
+// The steps of holding a folder whose outcome depends on the current directory or on the volume,
+// behind one interface, so that a test can count them, fail them, or answer for a volume that it
+// does not have. `path` names the folder that a step is about, for the test; the system's steps
+// use only the descriptors. Each returns what its system call returns, with errno set.
+class FolderSteps {
+ public:
+  // The operating system's.
+  static FolderSteps& System();
+
+  virtual ~FolderSteps() = default;
+
+  // The current directory itself, open with O_PATH.
+  virtual int OpenCurrentDirectory(const Path& path);
+  // What a new folder, or the held folder that it was made in, is.
+  virtual int Inspect(int descriptor, const Path& path, struct stat& status);
+  // Gives a new folder its mode, through its descriptor, which may be one opened with O_PATH.
+  virtual int SetMode(int descriptor, const Path& path, mode_t mode);
+  // The type of the volume that holds the folder, as statfs gives it.
+  virtual int VolumeType(int descriptor, const Path& path, int64_t& type);
+  // Removes the empty folder `name` of `parent`.
+  virtual int RemoveFolder(int parent, const char* name, const Path& path);
+};
+
 // The held folder that OpenFolder reaches, or null.
-FolderHandle OpenHeldFolder(const Path& path);
-// The private folder that CreatePrivateFolder makes, or null.
-FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name);
+FolderHandle OpenHeldFolder(const Path& path, FolderSteps& steps);
+// The private folder that CreatePrivateFolder makes, or null with the reason in `error`.
+FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, FolderSteps& steps,
+                                     std::error_code& error);
 
 }  // namespace ZR::Store

@@ -100,13 +100,19 @@ bool MoveBetweenVolumes(const Path& from, const Place& source, const Path& to,
 }
 
 // Empties the directory that `directory` holds open, and then removes the name of `place` only
-// while it still names the directory with `identity`.
+// while it still names the directory with `identity`. A descriptor that can be read serves as it
+// is, so that a removal needs no descriptor that a conversion might not have left: the removal sets
+// its reading position before each pass.
 bool EmptyAndRemove(int directory, const Place& place, std::pair<dev_t, ino_t> identity) {
-  // A descriptor of its own, whose reading position nobody else moves.
-  const int reading = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (reading < 0) return false;
+  const int flags = fcntl(directory, F_GETFL);
+  if (flags < 0) return false;
+  int reading = directory;
+  if ((flags & O_PATH) != 0) {
+    reading = openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (reading < 0) return false;
+  }
   const bool emptied = EmptyDirectory(reading);
-  close(reading);
+  if (reading != directory) close(reading);
   return emptied && NamesTheSame(place, identity) && UnlinkAt(place, AT_REMOVEDIR) == 0;
 }
 
@@ -314,10 +320,13 @@ class OsFileSystem final : public FileSystem {
     return !Exists(path) && MakeDirectoryAt(Place(path, Reach::Name), kAllPermissions) == 0;
   }
 
-  FolderHandle OpenFolder(const Path& path) override { return OpenHeldFolder(path); }
+  FolderHandle OpenFolder(const Path& path) override {
+    return OpenHeldFolder(path, FolderSteps::System());
+  }
 
-  FolderHandle CreatePrivateFolder(const Folder& parent, const Path& name) override {
-    return CreateHeldPrivateFolder(parent, name);
+  FolderHandle CreatePrivateFolder(const Folder& parent, const Path& name,
+                                   std::error_code& error) override {
+    return CreateHeldPrivateFolder(parent, name, FolderSteps::System(), error);
   }
 
   bool CreateDirectories(const Path& path) override {

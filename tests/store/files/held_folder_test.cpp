@@ -73,10 +73,16 @@ class HeldFolderTest : public testing::Test {
   FileSystem& disk = FileSystem::Default();
 };
 
+// The folder, or null where CreatePrivateFolder gives none, whatever the reason.
+FolderHandle MakePrivate(FileSystem& disk, const Folder& parent, const Path& name) {
+  std::error_code error;
+  return disk.CreatePrivateFolder(parent, name, error);
+}
+
 enum class Held { ByOpenFolder, ByCreatePrivateFolder };
 
 FolderHandle HoldWork(FileSystem& disk, const Folder& out, Held held) {
-  if (held == Held::ByCreatePrivateFolder) return disk.CreatePrivateFolder(out, "work");
+  if (held == Held::ByCreatePrivateFolder) return MakePrivate(disk, out, "work");
   fs::create_directory((out.GetPath() / "work").Native());
   return disk.OpenFolder(out.GetPath() / "work");
 }
@@ -169,7 +175,7 @@ TEST_F(HeldFolderTest, BelowAPrivateFolderNoLinkIsFollowedAndBelowAnOpenedOneLin
   WriteTextFile(folder / "elsewhere/file", "elsewhere");
   fs::create_directory(folder / "opened");
   const FolderHandle opened = disk.OpenFolder(folder / "opened");
-  const FolderHandle made = disk.CreatePrivateFolder(*opened, "made");
+  const FolderHandle made = MakePrivate(disk, *opened, "made");
   ASSERT_NE(made, nullptr);
   for (const Folder* held : {opened.get(), made.get()}) {
     const Path path = held->GetPath();
@@ -234,21 +240,33 @@ TEST_F(HeldFolderTest, APrivateFolderIsOnlyOneThatItMadeItselfAndThatNobodyElseM
   ASSERT_NE(out, nullptr);
   fs::create_directory(folder / "out/taken");
   fs::create_directory_symlink(folder.Root(), folder / "out/link");
-  for (const char* name : {"taken", "link", "a/b", "..", ".", ""}) {
-    EXPECT_EQ(disk.CreatePrivateFolder(*out, name), nullptr) << name;
-  }
-  // A umask that leaves the folder without its owner's rights gives no folder, and leaves none.
-  for (const mode_t mask : {mode_t{0277}, mode_t{0477}}) {
-    const mode_t before = umask(mask);
-    EXPECT_EQ(disk.CreatePrivateFolder(*out, "masked"), nullptr) << mask;
-    umask(before);
+  for (const auto& [name, reason] : {std::pair{"taken", std::errc::file_exists},
+                                     {"link", std::errc::file_exists},
+                                     {"a/b", std::errc::invalid_argument},
+                                     {"..", std::errc::invalid_argument},
+                                     {".", std::errc::invalid_argument},
+                                     {"", std::errc::invalid_argument}}) {
+    std::error_code error;
+    EXPECT_EQ(disk.CreatePrivateFolder(*out, name, error), nullptr) << name;
+    EXPECT_EQ(error, reason) << name;
   }
   EXPECT_THAT(folder.Names("out"), ElementsAre("link", "taken"));
-  const FolderHandle made = disk.CreatePrivateFolder(*out, "made");
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(made->Status().kind, FileKind::Directory);
-  EXPECT_EQ(made->Status().permissions, 0700u);
-  EXPECT_EQ(made->Status().owner, geteuid());
+  // A umask that takes away some of the owner's rights, or all of them, only delays the mode.
+  for (const mode_t mask : {mode_t{0100}, mode_t{0200}, mode_t{0400}, mode_t{0277}, mode_t{0477},
+                            mode_t{0700}, mode_t{0777}}) {
+    const mode_t before = umask(mask);
+    FolderHandle made = MakePrivate(disk, *out, "made");
+    umask(before);
+    ASSERT_NE(made, nullptr) << mask;
+    EXPECT_EQ(made->Status().kind, FileKind::Directory);
+    EXPECT_EQ(made->Status().permissions, 0700u) << mask;
+    EXPECT_EQ(made->Status().owner, geteuid());
+    // It can be read and written through, as a conversion's folder must be.
+    EXPECT_TRUE(disk.CreateDirectory(made->GetPath() / "inside")) << mask;
+    EXPECT_TRUE(disk.RemoveAll(made->GetPath())) << mask;
+    made.reset();
+    EXPECT_THAT(folder.Names("out"), ElementsAre("link", "taken")) << mask;
+  }
 }
 
 // A folder that gives its group to what is made in it, as a project's folder of mode 2770 does,
@@ -260,7 +278,7 @@ TEST_F(HeldFolderTest, APrivateFolderIsMadeInAFolderThatGivesItsGroupToWhatIsMad
   if ((status.st_mode & S_ISGID) == 0) GTEST_SKIP() << "the system kept no set-group-id bit";
   const FolderHandle out = disk.OpenFolder(project);
   ASSERT_NE(out, nullptr);
-  const FolderHandle made = disk.CreatePrivateFolder(*out, "made");
+  const FolderHandle made = MakePrivate(disk, *out, "made");
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->Status().permissions & 0777, 0700u);
   EXPECT_EQ(made->Status().owner, geteuid());
@@ -315,7 +333,8 @@ TEST_F(HeldFolderTest, OpenFolderFollowsALinkOnlyWhereItsFolderLetsItBeTrusted) 
       const auto reaches = [&] {
         const FolderHandle held = FileSystem::Default().OpenFolder(way.path);
         if (held == nullptr) return !c.followed;
-        return c.followed && held->GetPath() == way.path && held->Status().inode == reached;
+        return c.followed && held->GetPath() == FileSystem::Default().Normalize(way.path) &&
+               held->Status().inode == reached;
       };
       EXPECT_TRUE(As(c.caller, reaches));
     }
@@ -439,7 +458,7 @@ TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereEl
     SCOPED_TRACE(held ? "a held private folder" : "a path");
     const std::string tree = folder / "out/tree";
     const FolderHandle out = disk.OpenFolder(folder / "out");
-    const FolderHandle made = held ? disk.CreatePrivateFolder(*out, "tree") : nullptr;
+    const FolderHandle made = held ? MakePrivate(disk, *out, "tree") : nullptr;
     WriteTextFile(tree + "/sub/inner", "x");
     WriteTextFile(tree + "/file", "x");
 
@@ -472,7 +491,7 @@ TEST_F(HeldFolderTest, AnInterruptedStepBelowAPrivateFolderIsTakenAgain) {
   fs::create_directory(folder / "out");
   const FolderHandle out = disk.OpenFolder(folder / "out");
   ASSERT_NE(out, nullptr);
-  const FolderHandle made = disk.CreatePrivateFolder(*out, "made");
+  const FolderHandle made = MakePrivate(disk, *out, "made");
   ASSERT_NE(made, nullptr);
   WriteTextFile(folder / "out/made/sub/file", "x");
 
