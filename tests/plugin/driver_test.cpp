@@ -108,6 +108,16 @@ class Driver : public ConversionTest {
     return templates / "page.html";
   }
 
+  // A template that puts nothing but the model in the page, which other users may read, as they may
+  // enter the test's folder.
+  std::string PageTemplateForOthers() {
+    namespace fs = std::filesystem;
+    for (const std::string& path : {folder.Root(), templates.Root()}) {
+      fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    return TemplateOf("<!-- ZR_MODEL_DATA -->");
+  }
+
   const Entity modelFile = Sample::BuildCube();
   const TempFolder templates;
   std::string errors;
@@ -178,10 +188,7 @@ TEST_F(Driver, TheOutputKeepsWhatItIs) {
 TEST_F(Driver, NeitherTheStreamNorThePageFollowsALinkThatSomebodyElsePutInASharedFolder) {
   namespace fs = std::filesystem;
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
-  for (const std::string& path : {folder.Root(), templates.Root()}) {
-    fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  }
-  const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  const std::string pageTemplate = PageTemplateForOthers();
   const std::string mine = folder / "mine";
   WriteTextFile(mine, "old");
   ASSERT_EQ(chown(mine.c_str(), kOtherUser, kOtherUser), 0);
@@ -422,6 +429,31 @@ std::string Described(const std::string& path) {
                      S_ISREG(status.st_mode) && size <= kFewBytes ? ReadTextFile(path) : "");
 }
 
+// The victim's own file in `folder`, in a folder that only the victim may enter: root's, as the
+// system's password file, or a user's .bashrc.
+std::string PlaceVictimsFile(const TempFolder& folder, uid_t victim) {
+  namespace fs = std::filesystem;
+  const std::string home = folder / (victim == 0 ? "root" : "home");
+  fs::create_directory(home);
+  const std::string file = home + (victim == 0 ? "/passwd" : "/.bashrc");
+  WriteTextFile(file, "victim's");
+  EXPECT_EQ(chown(home.c_str(), victim, victim), 0);
+  EXPECT_EQ(chmod(home.c_str(), 0700), 0);
+  EXPECT_EQ(chown(file.c_str(), victim, victim), 0);
+  EXPECT_EQ(chmod(file.c_str(), 0644), 0);
+  return file;
+}
+
+// Who has a folder or a file, and its mode.
+struct Owned {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+};
+
+// The folder of a project, that its group shares.
+constexpr Owned kProjectFolder = {0, kProjectGroup, 02770};
+
 // Somebody else who may rename names in the output's folder (the planter) watches it. As soon as
 // the conversion makes its first file in its temporary folder, they move that folder aside and put
 // one of their own under its name, which anybody may write. It holds `output.zrs`, a link to a file
@@ -432,33 +464,10 @@ std::string Described(const std::string& path) {
 TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUsed) {
   namespace fs = std::filesystem;
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
-  for (const std::string& path : {folder.Root(), templates.Root()}) {
-    fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  }
-  std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
-  // The victim's own file, in a folder that only the victim may enter: root's, as the system's
-  // password file, or a user's .bashrc.
-  const auto placeVictimsFile = [&](uid_t victim) {
-    const std::string home = folder / (victim == 0 ? "root" : "home");
-    fs::create_directory(home);
-    const std::string file = home + (victim == 0 ? "/passwd" : "/.bashrc");
-    WriteTextFile(file, "victim's");
-    EXPECT_EQ(chown(home.c_str(), victim, victim), 0);
-    EXPECT_EQ(chmod(home.c_str(), 0700), 0);
-    EXPECT_EQ(chown(file.c_str(), victim, victim), 0);
-    EXPECT_EQ(chmod(file.c_str(), 0644), 0);
-    return file;
-  };
-  // Who has a folder or a file, and its mode.
-  struct Owned {
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-  };
+  std::string pageTemplate = PageTemplateForOthers();
   const std::vector<uint32_t> project = {kProjectGroup};
-  // The planter's own file, which anybody may write, and a project's folder that its group shares.
+  // The planter's own file, which anybody may write.
   const Owned planters = {kOtherUser, kOtherUser, 0666};
-  const Owned projectFolder = {0, kProjectGroup, 02770};
   const struct {
     const char* what;
     uid_t victim;
@@ -483,19 +492,19 @@ TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUse
        kOtherUser,
        kSecondUser,
        project,
-       projectFolder,
+       kProjectFolder,
        {kOtherUser, kProjectGroup, 0664}},
       {"a user's private output in a project folder",
        kOtherUser,
        kSecondUser,
        project,
-       projectFolder,
+       kProjectFolder,
        {kOtherUser, kProjectGroup, 0600}},
   };
   for (const auto& c : cases) {
     for (const bool page : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.what << (page ? ", a page" : ", a stream"));
-      const std::string victimsFile = placeVictimsFile(c.victim);
+      const std::string victimsFile = PlaceVictimsFile(folder, c.victim);
       const std::string victimsFileWas = Described(victimsFile);
       const std::string out = folder / "out";
       fs::create_directory(out);
