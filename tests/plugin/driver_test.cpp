@@ -633,6 +633,53 @@ TEST_F(Driver, AnOutputFolderThatIsMovedAsideGetsTheOutputWhereverItIsNow) {
   }
 }
 
+// Without anybody else: a relative output path that goes through the user's own links, from a
+// current folder that was entered through a link too.
+TEST_F(Driver, ARelativeOutputFollowsTheUsersOwnLinks) {
+  namespace fs = std::filesystem;
+  const auto before = fs::current_path();
+  const ScopeExit restore([&] { fs::current_path(before); });
+  const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  for (const char* path : {"real/proj", "real/other", "elsewhere"}) {
+    fs::create_directories(folder / path);
+  }
+  fs::create_directory_symlink("real", folder / "link");
+  fs::create_directory_symlink(folder / "elsewhere", folder / "real/proj/work");
+  fs::create_directory_symlink("../other", folder / "real/proj/sibling");
+  const auto everything = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.Root())) {
+      names.push_back(entry.path().lexically_relative(folder.Root()));
+    }
+    std::ranges::sort(names);
+    return names;
+  };
+  const std::vector<std::string> was = everything();
+  const struct {
+    const char* output;
+    const char* written;  // in the test's folder
+  } cases[] = {
+      {"out.zrs", "real/proj/out.zrs"},
+      {"./work/out.zrs", "elsewhere/out.zrs"},
+      {"sibling/out.html", "real/other/out.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    fs::current_path(folder / "link/proj");
+    const bool page = std::string_view(c.output).ends_with(".html");
+    EXPECT_EQ(Use(c.output, page ? "HTML" : "ZRS", 0, page ? pageTemplate.c_str() : nullptr), 1u);
+    fs::current_path(before);
+    std::vector<std::string> expected = was;
+    expected.push_back(c.written);
+    std::ranges::sort(expected);
+    ASSERT_EQ(everything(), expected);
+    const std::string written = folder / c.written;
+    const Bytes stream = page ? DecodeBase64(ReadTextFile(written)) : ReadFile(written);
+    EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+    fs::remove(written);
+  }
+}
+
 // Somebody else has made a name in a shared folder a link to a folder of their own, which anybody
 // may write and which holds a link to a file of the victim's. The victim converts to that name
 // directly, or through a link of their own at the output's name or on the way to it.
