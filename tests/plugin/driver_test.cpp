@@ -633,6 +633,107 @@ TEST_F(Driver, AnOutputFolderThatIsMovedAsideGetsTheOutputWhereverItIsNow) {
   }
 }
 
+// The victim converts to a relative output from their current folder, `proj`, which lies in a
+// folder where somebody else may rename names: that other user's own, or a project's folder that
+// both share through its group. Once the conversion has begun, at its first step on the disk, the
+// other user moves `proj` aside and puts a folder of their own under its name, which anybody may
+// write, and in which the output's names are links to a file of the victim's. A relative name is
+// written in the current folder itself, by the conversion as by every other program, wherever that
+// folder now is: the victim's file and the other user's folder are left alone.
+TEST_F(Driver, ARelativeOutputIsWrittenInTheCurrentFolderWhereverItIsNow) {
+  namespace fs = std::filesystem;
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
+  const std::string parent = folder / "parent";
+  const std::string current = parent + "/proj";
+  const std::string moved = parent + "/moved";
+  std::string pageTemplate = PageTemplateForOthers();
+  const Owned othersFolder = {kSecondUser, kSecondUser, 0755};
+  const struct {
+    const char* what;
+    uid_t victim;
+    std::vector<uint32_t> groups;  // of both
+    Owned parent;
+  } cases[] = {
+      {"a user in the other user's folder", kOtherUser, {}, othersFolder},
+      {"root in the other user's folder", 0, {}, othersFolder},
+      {"a user in a project folder", kOtherUser, {kProjectGroup}, kProjectFolder},
+  };
+  for (const auto& c : cases) {
+    for (const bool page : {false, true}) {
+      const std::string name = page ? "out.html" : "out.zrs";
+      SCOPED_TRACE(testing::Message() << c.what << ", " << name);
+      const std::string victimsFile = PlaceVictimsFile(folder, c.victim);
+      const std::string victimsFileWas = Described(victimsFile);
+      fs::create_directory(parent);
+      ASSERT_EQ(chown(parent.c_str(), c.parent.owner, c.parent.group), 0);
+      ASSERT_EQ(chmod(parent.c_str(), c.parent.mode), 0);
+      fs::create_directory(current);
+      ASSERT_EQ(chown(current.c_str(), c.victim, c.victim), 0);
+      ASSERT_EQ(chmod(current.c_str(), 0755), 0);
+
+      std::string swappedAt;  // the path of the step before which the folders were swapped
+      std::string firstFile;  // the path of the conversion's first file, made after the swap
+      std::vector<std::string> planted;
+      const bool converted = AsUserPausing(
+          c.victim, c.groups,
+          [&](const Pause& pause) {
+            if (chdir(current.c_str()) != 0) return false;
+            FaultyFileSystem disk;
+            bool swapped = false;
+            bool madeFile = false;
+            bool paused = true;
+            // Before the first step on the disk, which comes once the text of the current folder
+            // is had: the walk to the output's folder, or the open of the current folder.
+            disk.onOperation = [&](FileOperation, const Store::Path& path) {
+              if (!std::exchange(swapped, true)) paused = pause(path.ToUtf8());
+            };
+            disk.onNewFile = [&](const Store::Path& path) {
+              if (swapped && !std::exchange(madeFile, true)) {
+                paused = pause(path.ToUtf8()) && paused;
+              }
+            };
+            return RunConversion(
+                       {plugin.hostModule, std::malloc, std::free},
+                       {modelFile, name.c_str(), page ? "HTML" : "ZRS", 0, pageTemplate.data()},
+                       {.fileSystem = &disk}, logger) &&
+                   madeFile && paused;
+          },
+          [&](const std::string& path) {
+            if (!swappedAt.empty()) {
+              // Nothing of the conversion is made in the other user's folder.
+              firstFile = path;
+              EXPECT_EQ(Listing(current), planted) << "the conversion made " << path;
+              return;
+            }
+            swappedAt = path;
+            ASSERT_TRUE(AsUser(kSecondUser, c.groups, [&] {
+              return rename(current.c_str(), moved.c_str()) == 0 &&
+                     mkdir(current.c_str(), 0777) == 0 && chmod(current.c_str(), 0777) == 0 &&
+                     symlink(victimsFile.c_str(), (current + "/out.zrs").c_str()) == 0 &&
+                     symlink(victimsFile.c_str(), (current + "/out.html").c_str()) == 0;
+            }));
+            planted = Listing(current);
+          });
+
+      ASSERT_FALSE(swappedAt.empty()) << "the conversion took no step on the disk";
+      SCOPED_TRACE("swapped before the step on " + swappedAt);
+      // Its files are named by the text of the current folder that it read before the swap.
+      EXPECT_TRUE(firstFile.starts_with(current + '/')) << "the first file is " << firstFile;
+      EXPECT_EQ(Described(victimsFile), victimsFileWas) << "the victim's file was changed";
+      EXPECT_EQ(Listing(current), planted) << "the other user's folder was changed";
+      EXPECT_THAT(folder.Names("parent"), ElementsAre("moved", "proj"));
+      EXPECT_TRUE(converted);
+      EXPECT_THAT(folder.Names("parent/moved"), ElementsAre(name));
+      const std::string written = moved + '/' + name;
+      if (fs::is_regular_file(written)) {
+        const Bytes stream = page ? DecodeBase64(ReadTextFile(written)) : ReadFile(written);
+        EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+      }
+      fs::remove_all(parent);
+    }
+  }
+}
+
 // Without anybody else: a relative output path that goes through the user's own links, from a
 // current folder that was entered through a link too.
 TEST_F(Driver, ARelativeOutputFollowsTheUsersOwnLinks) {
