@@ -108,6 +108,16 @@ class Driver : public ConversionTest {
     return templates / "page.html";
   }
 
+  // A template that puts nothing but the model in the page, which other users may read, as they may
+  // enter the test's folder.
+  std::string PageTemplateForOthers() {
+    namespace fs = std::filesystem;
+    for (const std::string& path : {folder.Root(), templates.Root()}) {
+      fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    }
+    return TemplateOf("<!-- ZR_MODEL_DATA -->");
+  }
+
   const Entity modelFile = Sample::BuildCube();
   const TempFolder templates;
   std::string errors;
@@ -178,10 +188,7 @@ TEST_F(Driver, TheOutputKeepsWhatItIs) {
 TEST_F(Driver, NeitherTheStreamNorThePageFollowsALinkThatSomebodyElsePutInASharedFolder) {
   namespace fs = std::filesystem;
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
-  for (const std::string& path : {folder.Root(), templates.Root()}) {
-    fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  }
-  const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  const std::string pageTemplate = PageTemplateForOthers();
   const std::string mine = folder / "mine";
   WriteTextFile(mine, "old");
   ASSERT_EQ(chown(mine.c_str(), kOtherUser, kOtherUser), 0);
@@ -422,6 +429,31 @@ std::string Described(const std::string& path) {
                      S_ISREG(status.st_mode) && size <= kFewBytes ? ReadTextFile(path) : "");
 }
 
+// The victim's own file in `folder`, in a folder that only the victim may enter: root's, as the
+// system's password file, or a user's .bashrc.
+std::string PlaceVictimsFile(const TempFolder& folder, uid_t victim) {
+  namespace fs = std::filesystem;
+  const std::string home = folder / (victim == 0 ? "root" : "home");
+  fs::create_directory(home);
+  const std::string file = home + (victim == 0 ? "/passwd" : "/.bashrc");
+  WriteTextFile(file, "victim's");
+  EXPECT_EQ(chown(home.c_str(), victim, victim), 0);
+  EXPECT_EQ(chmod(home.c_str(), 0700), 0);
+  EXPECT_EQ(chown(file.c_str(), victim, victim), 0);
+  EXPECT_EQ(chmod(file.c_str(), 0644), 0);
+  return file;
+}
+
+// Who has a folder or a file, and its mode.
+struct Owned {
+  uid_t owner;
+  gid_t group;
+  mode_t mode;
+};
+
+// The folder of a project, that its group shares.
+constexpr Owned kProjectFolder = {0, kProjectGroup, 02770};
+
 // Somebody else who may rename names in the output's folder (the planter) watches it. As soon as
 // the conversion makes its first file in its temporary folder, they move that folder aside and put
 // one of their own under its name, which anybody may write. It holds `output.zrs`, a link to a file
@@ -432,33 +464,10 @@ std::string Described(const std::string& path) {
 TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUsed) {
   namespace fs = std::filesystem;
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
-  for (const std::string& path : {folder.Root(), templates.Root()}) {
-    fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
-  }
-  std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
-  // The victim's own file, in a folder that only the victim may enter: root's, as the system's
-  // password file, or a user's .bashrc.
-  const auto placeVictimsFile = [&](uid_t victim) {
-    const std::string home = folder / (victim == 0 ? "root" : "home");
-    fs::create_directory(home);
-    const std::string file = home + (victim == 0 ? "/passwd" : "/.bashrc");
-    WriteTextFile(file, "victim's");
-    EXPECT_EQ(chown(home.c_str(), victim, victim), 0);
-    EXPECT_EQ(chmod(home.c_str(), 0700), 0);
-    EXPECT_EQ(chown(file.c_str(), victim, victim), 0);
-    EXPECT_EQ(chmod(file.c_str(), 0644), 0);
-    return file;
-  };
-  // Who has a folder or a file, and its mode.
-  struct Owned {
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-  };
+  std::string pageTemplate = PageTemplateForOthers();
   const std::vector<uint32_t> project = {kProjectGroup};
-  // The planter's own file, which anybody may write, and a project's folder that its group shares.
+  // The planter's own file, which anybody may write.
   const Owned planters = {kOtherUser, kOtherUser, 0666};
-  const Owned projectFolder = {0, kProjectGroup, 02770};
   const struct {
     const char* what;
     uid_t victim;
@@ -483,19 +492,19 @@ TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUse
        kOtherUser,
        kSecondUser,
        project,
-       projectFolder,
+       kProjectFolder,
        {kOtherUser, kProjectGroup, 0664}},
       {"a user's private output in a project folder",
        kOtherUser,
        kSecondUser,
        project,
-       projectFolder,
+       kProjectFolder,
        {kOtherUser, kProjectGroup, 0600}},
   };
   for (const auto& c : cases) {
     for (const bool page : {false, true}) {
       SCOPED_TRACE(testing::Message() << c.what << (page ? ", a page" : ", a stream"));
-      const std::string victimsFile = placeVictimsFile(c.victim);
+      const std::string victimsFile = PlaceVictimsFile(folder, c.victim);
       const std::string victimsFileWas = Described(victimsFile);
       const std::string out = folder / "out";
       fs::create_directory(out);
@@ -621,6 +630,154 @@ TEST_F(Driver, AnOutputFolderThatIsMovedAsideGetsTheOutputWhereverItIsNow) {
       fs::remove_all(out);
       fs::remove_all(folder / "moved");
     }
+  }
+}
+
+// The victim converts to a relative output from their current folder, `proj`, which lies in a
+// folder where somebody else may rename names: that other user's own, or a project's folder that
+// both share through its group. Once the conversion has begun, at its first step on the disk, the
+// other user moves `proj` aside and puts a folder of their own under its name, which anybody may
+// write, and in which the output's names are links to a file of the victim's. A relative name is
+// written in the current folder itself, by the conversion as by every other program, wherever that
+// folder now is: the victim's file and the other user's folder are left alone.
+TEST_F(Driver, ARelativeOutputIsWrittenInTheCurrentFolderWhereverItIsNow) {
+  namespace fs = std::filesystem;
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
+  const std::string parent = folder / "parent";
+  const std::string current = parent + "/proj";
+  const std::string moved = parent + "/moved";
+  std::string pageTemplate = PageTemplateForOthers();
+  const Owned othersFolder = {kSecondUser, kSecondUser, 0755};
+  const struct {
+    const char* what;
+    uid_t victim;
+    std::vector<uint32_t> groups;  // of both
+    Owned parent;
+  } cases[] = {
+      {"a user in the other user's folder", kOtherUser, {}, othersFolder},
+      {"root in the other user's folder", 0, {}, othersFolder},
+      {"a user in a project folder", kOtherUser, {kProjectGroup}, kProjectFolder},
+  };
+  for (const auto& c : cases) {
+    for (const bool page : {false, true}) {
+      const std::string name = page ? "out.html" : "out.zrs";
+      SCOPED_TRACE(testing::Message() << c.what << ", " << name);
+      const std::string victimsFile = PlaceVictimsFile(folder, c.victim);
+      const std::string victimsFileWas = Described(victimsFile);
+      fs::create_directory(parent);
+      ASSERT_EQ(chown(parent.c_str(), c.parent.owner, c.parent.group), 0);
+      ASSERT_EQ(chmod(parent.c_str(), c.parent.mode), 0);
+      fs::create_directory(current);
+      ASSERT_EQ(chown(current.c_str(), c.victim, c.victim), 0);
+      ASSERT_EQ(chmod(current.c_str(), 0755), 0);
+
+      std::string swappedAt;  // the path of the step before which the folders were swapped
+      std::string firstFile;  // the path of the conversion's first file, made after the swap
+      std::vector<std::string> planted;
+      const bool converted = AsUserPausing(
+          c.victim, c.groups,
+          [&](const Pause& pause) {
+            if (chdir(current.c_str()) != 0) return false;
+            FaultyFileSystem disk;
+            bool swapped = false;
+            bool madeFile = false;
+            bool paused = true;
+            // Before the first step on the disk, which comes once the text of the current folder
+            // is had: the walk to the output's folder, or the open of the current folder.
+            disk.onOperation = [&](FileOperation, const Store::Path& path) {
+              if (!std::exchange(swapped, true)) paused = pause(path.ToUtf8());
+            };
+            disk.onNewFile = [&](const Store::Path& path) {
+              if (swapped && !std::exchange(madeFile, true)) {
+                paused = pause(path.ToUtf8()) && paused;
+              }
+            };
+            return RunConversion(
+                       {plugin.hostModule, std::malloc, std::free},
+                       {modelFile, name.c_str(), page ? "HTML" : "ZRS", 0, pageTemplate.data()},
+                       {.fileSystem = &disk}, logger) &&
+                   madeFile && paused;
+          },
+          [&](const std::string& path) {
+            if (!swappedAt.empty()) {
+              // Nothing of the conversion is made in the other user's folder.
+              firstFile = path;
+              EXPECT_EQ(Listing(current), planted) << "the conversion made " << path;
+              return;
+            }
+            swappedAt = path;
+            ASSERT_TRUE(AsUser(kSecondUser, c.groups, [&] {
+              return rename(current.c_str(), moved.c_str()) == 0 &&
+                     mkdir(current.c_str(), 0777) == 0 && chmod(current.c_str(), 0777) == 0 &&
+                     symlink(victimsFile.c_str(), (current + "/out.zrs").c_str()) == 0 &&
+                     symlink(victimsFile.c_str(), (current + "/out.html").c_str()) == 0;
+            }));
+            planted = Listing(current);
+          });
+
+      ASSERT_FALSE(swappedAt.empty()) << "the conversion took no step on the disk";
+      SCOPED_TRACE("swapped before the step on " + swappedAt);
+      // Its files are named by the text of the current folder that it read before the swap.
+      EXPECT_TRUE(firstFile.starts_with(current + '/')) << "the first file is " << firstFile;
+      EXPECT_EQ(Described(victimsFile), victimsFileWas) << "the victim's file was changed";
+      EXPECT_EQ(Listing(current), planted) << "the other user's folder was changed";
+      EXPECT_THAT(folder.Names("parent"), ElementsAre("moved", "proj"));
+      EXPECT_TRUE(converted);
+      EXPECT_THAT(folder.Names("parent/moved"), ElementsAre(name));
+      const std::string written = moved + '/' + name;
+      if (fs::is_regular_file(written)) {
+        const Bytes stream = page ? DecodeBase64(ReadTextFile(written)) : ReadFile(written);
+        EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+      }
+      fs::remove_all(parent);
+    }
+  }
+}
+
+// Without anybody else: a relative output path that goes through the user's own links, from a
+// current folder that was entered through a link too.
+TEST_F(Driver, ARelativeOutputFollowsTheUsersOwnLinks) {
+  namespace fs = std::filesystem;
+  const auto before = fs::current_path();
+  const ScopeExit restore([&] { fs::current_path(before); });
+  const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  for (const char* path : {"real/proj", "real/other", "elsewhere"}) {
+    fs::create_directories(folder / path);
+  }
+  fs::create_directory_symlink("real", folder / "link");
+  fs::create_directory_symlink(folder / "elsewhere", folder / "real/proj/work");
+  fs::create_directory_symlink("../other", folder / "real/proj/sibling");
+  const auto everything = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder.Root())) {
+      names.push_back(entry.path().lexically_relative(folder.Root()));
+    }
+    std::ranges::sort(names);
+    return names;
+  };
+  const std::vector<std::string> was = everything();
+  const struct {
+    const char* output;
+    const char* written;  // in the test's folder
+  } cases[] = {
+      {"out.zrs", "real/proj/out.zrs"},
+      {"./work/out.zrs", "elsewhere/out.zrs"},
+      {"sibling/out.html", "real/other/out.html"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.output);
+    fs::current_path(folder / "link/proj");
+    const bool page = std::string_view(c.output).ends_with(".html");
+    EXPECT_EQ(Use(c.output, page ? "HTML" : "ZRS", 0, page ? pageTemplate.c_str() : nullptr), 1u);
+    fs::current_path(before);
+    std::vector<std::string> expected = was;
+    expected.push_back(c.written);
+    std::ranges::sort(expected);
+    ASSERT_EQ(everything(), expected);
+    const std::string written = folder / c.written;
+    const Bytes stream = page ? DecodeBase64(ReadTextFile(written)) : ReadFile(written);
+    EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+    fs::remove(written);
   }
 }
 
