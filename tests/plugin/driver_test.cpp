@@ -682,10 +682,13 @@ TEST_F(Driver, ARelativeOutputIsWrittenInTheCurrentFolderWhereverItIsNow) {
             bool swapped = false;
             bool madeFile = false;
             bool paused = true;
-            // Before the first step on the disk, which comes once the text of the current folder
-            // is had: the walk to the output's folder, or the open of the current folder.
+            // Before the first step on the disk by the text of the current folder, which comes
+            // once that text is had: the walk to the output's folder, or the open of the current
+            // folder itself.
             disk.onOperation = [&](FileOperation, const Store::Path& path) {
-              if (!std::exchange(swapped, true)) paused = pause(path.ToUtf8());
+              if (path.IsAbsolute() && !std::exchange(swapped, true)) {
+                paused = pause(path.ToUtf8());
+              }
             };
             disk.onNewFile = [&](const Store::Path& path) {
               if (swapped && !std::exchange(madeFile, true)) {
