@@ -469,6 +469,42 @@ TEST_F(Driver, AConversionWithFewDescriptorsSucceedsOrLeavesNothing) {
   }
 }
 
+// Root converts under a umask that takes rights from the owner, which root does without: a new
+// output has the mode that the umask leaves any new file, and an earlier one keeps its owner, group
+// and mode.
+TEST_F(Driver, AUmaskThatTakesTheOwnersRightsStopsNoConversionOfRoot) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root has every right whatever the mode";
+  const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  for (const mode_t mask : {0100, 0200, 0400, 0277, 0700, 0777}) {
+    for (const bool page : {false, true}) {
+      for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(fmt::format("umask {:04o}, {}{}", mask, page ? "a page" : "a stream",
+                                 earlier ? " over an earlier output" : ""));
+        const std::string target = PlaceOutput(page, earlier);
+        if (earlier) {
+          ASSERT_EQ(chown(target.c_str(), kOtherUser, kProjectGroup), 0);
+          ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        }
+        const bool converted = WaitFor(StartChild([&] {
+                                 umask(mask);
+                                 return ConvertCube(target, page, pageTemplate);
+                               })) == 0;
+        EXPECT_TRUE(converted) << "the conversion failed";
+        struct stat status {};
+        if (converted && lstat(target.c_str(), &status) == 0) {
+          EXPECT_EQ(status.st_mode,
+                    S_IFREG | (earlier ? 0640 : Store::kNewFilePermissions & ~mask));
+          if (earlier) {
+            EXPECT_EQ(status.st_uid, kOtherUser);
+            EXPECT_EQ(status.st_gid, kProjectGroup);
+          }
+        }
+        ExpectOutcome(target, page, earlier, converted);
+      }
+    }
+  }
+}
+
 TEST_F(Driver, AConversionPassesByAnotherUsersFoldersAtTheNamesThatItCouldTake) {
   namespace fs = std::filesystem;
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two users";
