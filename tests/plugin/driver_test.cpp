@@ -1,6 +1,7 @@
 // What a host sees of the exported functions: results, files, texts and id records.
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -116,6 +117,40 @@ class Driver : public ConversionTest {
       fs::permissions(path, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
     }
     return TemplateOf("<!-- ZR_MODEL_DATA -->");
+  }
+
+  // Through the driver with the options of the exported function, and the lines in `logger`; a
+  // page from `pageTemplate`, which holds the placeholder alone.
+  bool ConvertCube(const std::string& target, bool page, const std::string& pageTemplate) {
+    return RunConversion({plugin.hostModule, std::malloc, std::free},
+                         {modelFile, target.c_str(), page ? "HTML" : "ZRS", 0,
+                          const_cast<char*>(pageTemplate.c_str())},
+                         {}, logger);
+  }
+
+  // The output's path in `folder`, as a stream or a page, where an earlier output stands if asked.
+  std::string PlaceOutput(bool page, bool earlier) const {
+    const std::string target = folder / (page ? "page.html" : "model.zrs");
+    if (earlier) WriteTextFile(target, "old");
+    return target;
+  }
+
+  // One that converted gave the whole cube, which the strict reader accepts, and one that failed
+  // left the earlier output as it was. Neither left anything beside the output. This empties the
+  // folder for the next.
+  void ExpectOutcome(const std::string& target, bool page, bool earlier, bool converted) const {
+    EXPECT_NO_THROW({
+      if (converted) {
+        const Bytes stream = page ? DecodeBase64(ReadTextFile(target)) : ReadFile(target);
+        EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+      } else if (earlier) {
+        EXPECT_EQ(ReadTextFile(target), "old") << "a failed conversion changed the output";
+      }
+    });
+    const std::string name = std::filesystem::path(target).filename();
+    EXPECT_EQ(folder.Names(),
+              converted || earlier ? std::vector{name} : std::vector<std::string>{});
+    for (const std::string& left : folder.Names()) std::filesystem::remove_all(folder / left);
   }
 
   const Entity modelFile = Sample::BuildCube();
@@ -375,6 +410,106 @@ TEST_F(Driver, NoOtherUserCanOpenTheStreamWhileItIsMade) {
   umask(mask);
   EXPECT_EQ(fs::status(output).permissions(), fs::perms(Store::kNewFilePermissions & ~mask));
   EXPECT_THAT(folder.Names(), ElementsAre("model.zrs"));
+}
+
+// The descriptors that this process has open, in ascending order.
+std::vector<int> OpenDescriptors() {
+  std::vector<int> descriptors;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    descriptors.push_back(std::stoi(entry.path().filename()));
+  }
+  // The listing's own is closed by now.
+  std::erase_if(descriptors, [](int descriptor) { return fcntl(descriptor, F_GETFD) < 0; });
+  std::ranges::sort(descriptors);
+  return descriptors;
+}
+
+// The sample host converts with standard input, output and error open and no other descriptor, as a
+// trace of its calls shows: under `ulimit -n figure` it has figure - 3 to spare. A child here is
+// given as many to spare, whatever it has open, so that the figures are those of the sample host.
+constexpr rlim_t kOpenInTheSampleHost = 3;
+
+// Leaves this process, which has `open` open, as many descriptors to spare as the sample host has
+// under `ulimit -n figure`. The limit bounds the numbers that a new descriptor may take, the lowest
+// free one, so each descriptor that is open below it takes one number more.
+bool LimitDescriptorsAsTheSampleHostUnder(rlim_t figure, const std::vector<int>& open) {
+  rlim_t limit = figure - kOpenInTheSampleHost;
+  for (const int descriptor : open) {
+    if (static_cast<rlim_t>(descriptor) < limit) ++limit;
+  }
+  rlimit limits{};
+  if (getrlimit(RLIMIT_NOFILE, &limits) != 0) return false;
+  limits.rlim_cur = limit;
+  return setrlimit(RLIMIT_NOFILE, &limits) == 0;
+}
+
+// A host that has few descriptors left: with enough the cube converts, and with fewer a conversion
+// that fails leaves nothing beside the output, which is as it was, and no descriptor open.
+TEST_F(Driver, AConversionWithFewDescriptorsSucceedsOrLeavesNothing) {
+  const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  enum ChildEnd { kConverted, kFailed, kNotLimited, kDescriptorsLeftOpen };
+  const struct {
+    rlim_t figure;  // of `ulimit -n` for the sample host
+    bool mustConvert;
+  } cases[] = {{7, false}, {8, false}, {12, true}};
+  for (const auto& c : cases) {
+    for (const bool page : {false, true}) {
+      for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(fmt::format("{} descriptors, {}{}", c.figure, page ? "a page" : "a stream",
+                                 earlier ? " over an earlier output" : ""));
+        const std::string target = PlaceOutput(page, earlier);
+        const int status = WaitFor(StartChild([&] {
+          const std::vector<int> open = OpenDescriptors();
+          if (!LimitDescriptorsAsTheSampleHostUnder(c.figure, open)) std::_Exit(kNotLimited);
+          const bool converted = ConvertCube(target, page, pageTemplate);
+          if (OpenDescriptors() != open) std::_Exit(kDescriptorsLeftOpen);
+          return converted;
+        }));
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        ASSERT_NE(WEXITSTATUS(status), kNotLimited);
+        EXPECT_NE(WEXITSTATUS(status), kDescriptorsLeftOpen);
+        const bool converted = WEXITSTATUS(status) == kConverted;
+        EXPECT_TRUE(converted || !c.mustConvert) << "the conversion failed";
+        ExpectOutcome(target, page, earlier, converted);
+      }
+    }
+  }
+}
+
+// Root converts under a umask that takes rights from the owner, which root does without: a new
+// output has the mode that the umask leaves any new file, and an earlier one keeps its owner, group
+// and mode.
+TEST_F(Driver, AUmaskThatTakesTheOwnersRightsStopsNoConversionOfRoot) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root has every right whatever the mode";
+  const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  for (const mode_t mask : {0100, 0200, 0400, 0277, 0700, 0777}) {
+    for (const bool page : {false, true}) {
+      for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(fmt::format("umask {:04o}, {}{}", mask, page ? "a page" : "a stream",
+                                 earlier ? " over an earlier output" : ""));
+        const std::string target = PlaceOutput(page, earlier);
+        if (earlier) {
+          ASSERT_EQ(chown(target.c_str(), kOtherUser, kProjectGroup), 0);
+          ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        }
+        const bool converted = WaitFor(StartChild([&] {
+                                 umask(mask);
+                                 return ConvertCube(target, page, pageTemplate);
+                               })) == 0;
+        EXPECT_TRUE(converted) << "the conversion failed";
+        struct stat status {};
+        if (converted && lstat(target.c_str(), &status) == 0) {
+          EXPECT_EQ(status.st_mode,
+                    S_IFREG | (earlier ? 0640 : Store::kNewFilePermissions & ~mask));
+          if (earlier) {
+            EXPECT_EQ(status.st_uid, kOtherUser);
+            EXPECT_EQ(status.st_gid, kProjectGroup);
+          }
+        }
+        ExpectOutcome(target, page, earlier, converted);
+      }
+    }
+  }
 }
 
 TEST_F(Driver, AConversionPassesByAnotherUsersFoldersAtTheNamesThatItCouldTake) {
