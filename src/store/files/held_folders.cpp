@@ -566,7 +566,7 @@ FolderHandle OpenHeldFolder(const Path& path, FolderSteps& steps) {
   }
   // Below a private folder the walk is the place's own, and below the folder found no link is
   // followed either. Its name is not its own to remove. The private folder itself is shared.
-  if (place.Walked() < 0 && std::strcmp(place.Name(), ".") == 0) {
+  if (place.Error() == 0 && place.Walked() < 0 && std::strcmp(place.Name(), ".") == 0) {
     struct stat status {};
     if (fstat(place.Directory(), &status) != 0) return nullptr;
     return std::make_unique<OsFolder>(std::move(known), status, place.HeldDirectory(),
