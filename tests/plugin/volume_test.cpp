@@ -26,20 +26,33 @@ namespace {
 // USB stick is mounted.
 constexpr uint32_t kDesktopUser = 1000;
 
+// Who converts onto a volume.
+struct Converter {
+  uint32_t user;
+  // Whether an earlier output must be replaced. A user who may not give the new file the old one's
+  // mode, because the volume says that both are somebody else's, may leave the old one as it was,
+  // as the store always has.
+  bool replaces;
+};
+
 // How a volume is mounted, and who converts onto it.
 struct Mounting {
   std::string name;
   std::string options;
-  std::vector<uint32_t> converters;
+  std::vector<Converter> converters;
 };
 
 const Mounting kMountings[] = {
     // Root's, and every file 0777.
-    {"WithDefaults", "", {0}},
+    {"WithDefaults", "", {{0, true}}},
     // The converting user's, and every file 0755.
-    {"ForTheConvertingUser", fmt::format("uid={0},gid={0},umask=022", kOtherUser), {kOtherUser}},
+    {"ForTheConvertingUser",
+     fmt::format("uid={0},gid={0},umask=022", kOtherUser),
+     {{kOtherUser, true}}},
     // Somebody else's, and every file 0777.
-    {"ForAnotherUser", fmt::format("uid={0},gid={0},umask=000", kDesktopUser), {0, kOtherUser}},
+    {"ForAnotherUser",
+     fmt::format("uid={0},gid={0},umask=000", kDesktopUser),
+     {{0, true}, {kOtherUser, false}}},
 };
 
 void PrintTo(const Mounting& mounting, std::ostream* out) { *out << mounting.name; }
@@ -104,7 +117,7 @@ TEST_P(OwnerlessVolume, TakesAWholeOutputAndNothingBesideIt) {
   std::string whyNot;
   const auto volume = MountedVolume::Mount(kind, mounting.options, whyNot);
   if (volume == nullptr) GTEST_SKIP() << "no such volume can be mounted here: " << whyNot;
-  for (const uint32_t user : mounting.converters) {
+  for (const auto& [user, replaces] : mounting.converters) {
     // It is the user's to write on, as a USB stick is.
     ASSERT_TRUE(AsUser(user, [&] { return access(volume->Root().c_str(), W_OK | X_OK) == 0; }));
     for (const bool page : {false, true}) {
@@ -113,10 +126,14 @@ TEST_P(OwnerlessVolume, TakesAWholeOutputAndNothingBesideIt) {
         SCOPED_TRACE(fmt::format("{} by {}{}", name, user, earlier ? " over an earlier one" : ""));
         if (earlier) WriteTextFile(*volume / name, "old");
         const Outcome outcome = ConvertAs(user, *volume / name, page);
-        EXPECT_TRUE(outcome.converted) << "the conversion failed";
+        if (!earlier || replaces) EXPECT_TRUE(outcome.converted) << "the conversion failed";
         EXPECT_EQ(outcome.errors, "");
         EXPECT_THAT(volume->Names(), testing::ElementsAre(name));
-        if (outcome.converted) ExpectTheCube(*volume / name, page);
+        if (outcome.converted) {
+          ExpectTheCube(*volume / name, page);
+        } else if (earlier) {
+          EXPECT_EQ(ReadTextFile(*volume / name), "old");
+        }
         volume->Clear();
       }
     }
