@@ -33,21 +33,6 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 
-Bytes DecodeBase64(std::string_view text) {
-  constexpr std::string_view kAlphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  Bytes bytes;
-  size_t bits = 0, bitCount = 0;
-  for (const char c : text.substr(0, text.find('='))) {
-    bits = bits << 6 | kAlphabet.find(c);
-    bitCount += 6;
-    if (bitCount < 8) continue;
-    bitCount -= 8;
-    bytes.push_back(static_cast<uint8_t>(bits >> bitCount));
-  }
-  return bytes;
-}
-
 // Stops the work of a child process, with a note for the test, until the test has acted.
 using Pause = std::function<bool(const std::string& note)>;
 

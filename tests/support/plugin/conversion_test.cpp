@@ -50,6 +50,21 @@ const TreeView& Converted::View(std::string_view name) const {
   return FindNamed(tree.root, &TreeAssembly::views, name);
 }
 
+Bytes DecodeBase64(std::string_view text) {
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  Bytes bytes;
+  size_t bits = 0, bitCount = 0;
+  for (const char c : text.substr(0, text.find('='))) {
+    bits = bits << 6 | kAlphabet.find(c);
+    bitCount += 6;
+    if (bitCount < 8) continue;
+    bitCount -= 8;
+    bytes.push_back(static_cast<uint8_t>(bits >> bitCount));
+  }
+  return bytes;
+}
+
 Box3d BoxOf(const Streamed::PlacedInstance& placed) {
   Box3d box;
   const auto merge = [&](const auto& points) {

@@ -45,6 +45,9 @@ struct Converted {
   std::vector<::IdRecord> idRecords;
 };
 
+// The bytes of base64 text, as a page holds a stream, up to its padding.
+Bytes DecodeBase64(std::string_view text);
+
 // Around all triangles, lines and points of the instance.
 Box3d BoxOf(const Streamed::PlacedInstance& placed);
 
