@@ -864,12 +864,14 @@ TEST_F(Driver, ARelativeOutputFollowsTheUsersOwnLinks) {
   const auto before = fs::current_path();
   const ScopeExit restore([&] { fs::current_path(before); });
   const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
-  for (const char* path : {"real/proj", "real/other", "elsewhere"}) {
+  for (const char* path : {"real/proj", "real/other", "elsewhere", "other"}) {
     fs::create_directories(folder / path);
   }
   fs::create_directory_symlink("real", folder / "link");
   fs::create_directory_symlink(folder / "elsewhere", folder / "real/proj/work");
   fs::create_directory_symlink("../other", folder / "real/proj/sibling");
+  // Out of the folder that the link at "work" leads to, not out of "work" by its text.
+  fs::create_symlink("../other/up.zrs", folder / "elsewhere/up.zrs");
   const auto everything = [&] {
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(folder.Root())) {
@@ -886,6 +888,7 @@ TEST_F(Driver, ARelativeOutputFollowsTheUsersOwnLinks) {
       {"out.zrs", "real/proj/out.zrs"},
       {"./work/out.zrs", "elsewhere/out.zrs"},
       {"sibling/out.html", "real/other/out.html"},
+      {"work/up.zrs", "other/up.zrs"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.output);

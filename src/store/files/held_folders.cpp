@@ -487,6 +487,27 @@ bool IsTheVolumesOwn(FolderSteps& steps, int descriptor, const Path& path,
              kVolumesWithoutOwners.end();
 }
 
+// The folder at `path`, which lies in or below a held one.
+FolderHandle OpenFromHeld(const Place& place, Path path) {
+  if (place.FollowsLinks()) {
+    // From the held folder that it is in, or is.
+    std::string text = place.Name();
+    return WalkToFolder(place.HeldDirectory(), std::move(text), std::move(path));
+  }
+  // Below a private folder the walk is the place's own, and below the folder found no link is
+  // followed either. Its name is not its own to remove. The private folder itself is shared.
+  if (place.Error() == 0 && place.Walked() < 0 && std::strcmp(place.Name(), ".") == 0) {
+    struct stat status {};
+    if (fstat(place.Directory(), &status) != 0) return nullptr;
+    return std::make_unique<OsFolder>(std::move(path), status, place.HeldDirectory(),
+                                      FolderKind::Private);
+  }
+  Descriptor held(OpenAt(place, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat status {};
+  if (held.Get() < 0 || fstat(held.Get(), &status) != 0) return nullptr;
+  return std::make_unique<OsFolder>(std::move(path), status, Share(held), FolderKind::Private);
+}
+
 bool IsLostName(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
 
 std::error_code LastError() { return {errno, std::generic_category()}; }
@@ -539,8 +560,11 @@ FolderHandle OpenHeldFolder(const Path& path, FolderSteps& steps) {
   Path known;
   std::string text;
   try {
-    known = (path.IsEmpty() ? Path(".") : path).Absolute().Normalized();
-    if (relative) text = path.ToUtf8();
+    known = (path.IsEmpty() ? Path(".") : path).Absolute();
+    if (relative) {
+      text = path.ToUtf8();
+      known = known.Normalized();
+    }
   } catch (const FileSystemError&) {
     return nullptr;
   }
@@ -552,30 +576,23 @@ FolderHandle OpenHeldFolder(const Path& path, FolderSteps& steps) {
     if (start.Get() < 0) return nullptr;
     return WalkToFolder(Share(start), std::move(text), std::move(known));
   }
+  // Below a held folder the path is taken as it is: a ".." after it leads out of the folder that
+  // is held, wherever that is, which the text before it need not tell.
+  {
+    const Place place(known, Reach::Thing);
+    if (place.IsHeld()) return OpenFromHeld(place, std::move(known));
+  }
+  try {
+    known = known.Normalized();
+  } catch (const FileSystemError&) {
+    return nullptr;
+  }
   const Place place(known, Reach::Thing);
-  if (!place.IsHeld()) {
-    text = known.ToUtf8();
-    Descriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (root.Get() < 0) return nullptr;
-    return WalkToFolder(Share(root), std::move(text), std::move(known));
-  }
-  if (place.FollowsLinks()) {
-    // From the held folder that it is in, or is.
-    text = place.Name();
-    return WalkToFolder(place.HeldDirectory(), std::move(text), std::move(known));
-  }
-  // Below a private folder the walk is the place's own, and below the folder found no link is
-  // followed either. Its name is not its own to remove. The private folder itself is shared.
-  if (place.Error() == 0 && place.Walked() < 0 && std::strcmp(place.Name(), ".") == 0) {
-    struct stat status {};
-    if (fstat(place.Directory(), &status) != 0) return nullptr;
-    return std::make_unique<OsFolder>(std::move(known), status, place.HeldDirectory(),
-                                      FolderKind::Private);
-  }
-  Descriptor held(OpenAt(place, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat status {};
-  if (held.Get() < 0 || fstat(held.Get(), &status) != 0) return nullptr;
-  return std::make_unique<OsFolder>(std::move(known), status, Share(held), FolderKind::Private);
+  if (place.IsHeld()) return OpenFromHeld(place, std::move(known));
+  text = known.ToUtf8();
+  Descriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (root.Get() < 0) return nullptr;
+  return WalkToFolder(Share(root), std::move(text), std::move(known));
 }
 
 FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, FolderSteps& steps,
