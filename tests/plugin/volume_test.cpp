@@ -126,7 +126,9 @@ TEST_P(OwnerlessVolume, TakesAWholeOutputAndNothingBesideIt) {
         SCOPED_TRACE(fmt::format("{} by {}{}", name, user, earlier ? " over an earlier one" : ""));
         if (earlier) WriteTextFile(*volume / name, "old");
         const Outcome outcome = ConvertAs(user, *volume / name, page);
-        if (!earlier || replaces) EXPECT_TRUE(outcome.converted) << "the conversion failed";
+        if (!earlier || replaces) {
+          EXPECT_TRUE(outcome.converted) << "the conversion failed";
+        }
         EXPECT_EQ(outcome.errors, "");
         EXPECT_THAT(volume->Names(), testing::ElementsAre(name));
         if (outcome.converted) {

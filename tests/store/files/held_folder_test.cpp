@@ -7,12 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +22,7 @@
 
 #include "base/scope_exit.h"
 #include "support/child_process.h"
+#include "support/mounted_volume.h"
 #include "support/temp_folder.h"
 #include "zr/store/file_system.h"
 
@@ -482,6 +485,146 @@ TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereEl
     EXPECT_THAT(folder.Names("out"), IsEmpty());
     fs::remove_all(folder / "aside");
   }
+}
+
+// The names in `folder`, sorted, and what each is: a folder by its owner, mode and entries, a file
+// by its text, a link by where it leads.
+std::vector<std::string> Describe(const std::string& folder) {
+  std::vector<std::string> described;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    std::string what = entry.path().filename().string() + " " + std::to_string(status.st_uid) +
+                       " " + std::to_string(status.st_mode & 07777);
+    if (S_ISLNK(status.st_mode)) {
+      what += " -> " + fs::read_symlink(path).string();
+    } else if (S_ISREG(status.st_mode)) {
+      what += " " + ReadTextFile(path);
+    } else if (S_ISDIR(status.st_mode) && entry.path().filename() != "lost+found") {
+      what += " {";
+      for (const std::string& inner : Describe(path)) what += inner + ";";
+      what += "}";
+    }
+    described.push_back(what);
+  }
+  std::sort(described.begin(), described.end());
+  return described;
+}
+
+// Right after the private folder is made, and before it is opened, another user moves it aside and
+// puts in its place a folder of their own, empty or holding a link to a file of the converting
+// user's; a folder with the owner and the mode of the one that it is made in, which holds the
+// files of others; or a link to a folder of their own. It is made in a folder that both may
+// write, which is root's or the other user's. Where the volume keeps owners and modes, on the disk
+// of the tests and on one served through FUSE as most of those that keep none are, each is
+// refused, and nothing that was there is changed, followed or taken away.
+TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKeepsOwners) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users of a swap";
+  constexpr uid_t kAttacker = kSecondUser;
+  enum class SwappedIn { TheirEmptyFolder, TheirFolderWithALink, AFolderLikeTheParent, ALink };
+  struct Case {
+    uid_t user;
+    bool attackersParent;
+    SwappedIn swappedIn;
+    std::error_code refusal;
+  };
+  const std::error_code notTheUsers = PrivateFolderError::NotTheUsers;
+  const std::error_code lost = std::make_error_code(std::errc::file_exists);
+  std::vector<Case> cases;
+  for (const uid_t user : {uid_t{0}, uid_t{kOtherUser}}) {
+    for (const bool attackersParent : {false, true}) {
+      cases.push_back({user, attackersParent, SwappedIn::TheirEmptyFolder, notTheUsers});
+      cases.push_back({user, attackersParent, SwappedIn::TheirFolderWithALink, notTheUsers});
+      cases.push_back({user, attackersParent, SwappedIn::ALink, lost});
+    }
+    // Root's own, for root: not the folder that was made, though it is root's.
+    cases.push_back({user, false, SwappedIn::AFolderLikeTheParent,
+                     user == 0 ? std::error_code(PrivateFolderError::NotPrivate) : notTheUsers});
+  }
+
+  std::string whyNot;
+  const std::unique_ptr<MountedVolume> fuse = MountedVolume::Mount(VolumeKind::Ext4, "", whyNot);
+  // So that both users may reach it.
+  fs::permissions(folder.Root(), fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directory(folder / "local");
+  std::vector<std::string> volumes = {folder / "local"};
+  if (fuse != nullptr) volumes.push_back(fuse->Root());
+  for (const std::string& volume : volumes) {
+    SCOPED_TRACE(volume == folder / "local" ? "on the local disk" : "on a FUSE volume");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "user " << c.user
+                   << (c.attackersParent ? " in the attacker's folder" : " in a shared folder")
+                   << ", swapped in " << static_cast<int>(c.swappedIn));
+      const std::string parent = volume + "/shared";
+      const std::string secret = volume + "/secret";
+      MakeFolder(parent, 0777, c.attackersParent ? kAttacker : 0);
+      WriteTextFile(secret, "the user's");
+      GiveTo(secret, c.user);
+      const std::string theirs = MakeFolder(parent + "/theirs", 0777, kAttacker);
+      if (c.swappedIn == SwappedIn::TheirFolderWithALink) {
+        fs::create_symlink(secret, theirs + "/_digest.zri");
+        GiveTo(theirs + "/_digest.zri", kAttacker);
+      }
+      const std::string common = parent + "/common";
+      if (c.swappedIn == SwappedIn::AFolderLikeTheParent) {
+        MakeFolder(common, 0777, 0);
+        WriteTextFile(common + "/kept", "somebody's");
+      }
+      if (c.swappedIn == SwappedIn::ALink) {
+        fs::create_directory_symlink(theirs, parent + "/link");
+        GiveTo(parent + "/link", kAttacker);
+      }
+      const std::vector<std::string> before = Describe(parent);
+
+      bool swapped = false;
+      const std::optional<bool> asExpected = RunTraced(
+          [&] {
+            if (!Become(c.user)) return false;
+            const FolderHandle out = disk.OpenFolder(parent);
+            std::error_code error;
+            const FolderHandle made =
+                out == nullptr ? nullptr : disk.CreatePrivateFolder(*out, "work", error);
+            if (made == nullptr && error == c.refusal) return true;
+            std::fprintf(stderr, "made %d, refused with '%s'\n", made != nullptr,
+                         error.message().c_str());
+            return false;
+          },
+          [&](const std::string& path) {
+            if (swapped || path != "work") return 0;
+            const char* const swappedIn = c.swappedIn == SwappedIn::AFolderLikeTheParent ? "common"
+                                          : c.swappedIn == SwappedIn::ALink              ? "link"
+                                                                                         : "theirs";
+            swapped = AsUser(kAttacker, [&] {
+              return rename((parent + "/work").c_str(), (parent + "/aside").c_str()) == 0 &&
+                     rename((parent + "/" + swappedIn).c_str(), (parent + "/work").c_str()) == 0;
+            });
+            return 0;
+          });
+      if (!asExpected) GTEST_SKIP() << "this process may not trace a child of its own";
+      EXPECT_TRUE(swapped);
+      EXPECT_TRUE(*asExpected);
+      // What was swapped in is as it was, under the name of the folder that was made; that folder
+      // is where the other user put it, and nothing else is there.
+      std::vector<std::string> after;
+      for (std::string what : Describe(parent)) {
+        if (what.starts_with("aside ")) continue;
+        if (what.starts_with("work "))
+          what.replace(0, 4,
+                       c.swappedIn == SwappedIn::AFolderLikeTheParent ? "common"
+                       : c.swappedIn == SwappedIn::ALink              ? "link"
+                                                                      : "theirs");
+        after.push_back(what);
+      }
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(ReadTextFile(secret), "the user's");
+      fs::remove_all(parent);
+      fs::remove(secret);
+    }
+  }
+  if (fuse == nullptr) GTEST_SKIP() << "not on a FUSE volume: " << whyNot;
 }
 
 // A signal that interrupts a step of the way below a private folder has it taken again, as it
