@@ -13,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -24,8 +25,10 @@
 #include "standin/standin.h"
 #include "support/child_process.h"
 #include "support/faulty_file_system.h"
+#include "support/mounted_volume.h"
 #include "support/packed.h"
 #include "support/plugin/conversion_test.h"
+#include "support/traced_child.h"
 
 namespace ZR::Testing {
 namespace {
@@ -855,6 +858,115 @@ TEST_F(Driver, ARelativeOutputIsWrittenInTheCurrentFolderWhereverItIsNow) {
       fs::remove_all(parent);
     }
   }
+}
+
+// Right after the temporary folder is made beside the output, and before it is opened, another
+// user moves it aside and puts a folder in its place: one of their own, which holds links named as
+// the conversion's files and as the output, to a file of the converting user's; or, where the
+// output's folder is root's, one of root's that others share, with the files of others. On the
+// local disk and on a FUSE volume that keeps owners and modes, the conversion fails and says why,
+// nothing in the folder put there is made, changed, followed or taken away, and nothing is left
+// beside the output.
+TEST_F(Driver, FailsWhereAnotherUserSwapsTheTemporaryFolderBeforeItIsOpened) {
+  namespace fs = std::filesystem;
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users of a swap";
+  std::string pageTemplate = PageTemplateForOthers();
+  std::string whyNot;
+  const std::unique_ptr<MountedVolume> fuse = MountedVolume::Mount(VolumeKind::Ext4, "", whyNot);
+  fs::create_directory(folder / "local");
+  std::vector<std::string> volumes = {folder / "local"};
+  if (fuse != nullptr) volumes.push_back(fuse->Root());
+  const struct {
+    const char* what;
+    uid_t parentOwner;
+    bool roots;  // what is put in the folder's place: a shared folder of root's, or the attacker's
+  } places[] = {
+      {"their own folder in root's", 0, false},
+      {"their own folder in theirs", kSecondUser, false},
+      {"root's shared folder in root's", 0, true},
+  };
+  for (const std::string& volume : volumes) {
+    for (const uid_t victim : {uid_t{0}, uid_t{kOtherUser}}) {
+      for (const auto& place : places) {
+        for (const bool page : {false, true}) {
+          const std::string name = page ? "out.html" : "out.zrs";
+          SCOPED_TRACE(fmt::format("{} by {} on {}, {}", name, victim, volume, place.what));
+          const std::string victimsFile = PlaceVictimsFile(folder, victim);
+          const std::string victimsFileWas = Described(victimsFile);
+          const std::string parent = volume + "/shared";
+          fs::create_directory(parent);
+          ASSERT_EQ(chown(parent.c_str(), place.parentOwner, place.parentOwner), 0);
+          ASSERT_EQ(chmod(parent.c_str(), 0777), 0);
+          const std::string putThere = parent + "/theirs";
+          fs::create_directory(putThere);
+          ASSERT_EQ(chmod(putThere.c_str(), 0777), 0);
+          if (place.roots) {
+            WriteTextFile(putThere + "/kept", "somebody's");
+          } else {
+            ASSERT_EQ(chown(putThere.c_str(), kSecondUser, kSecondUser), 0);
+            ASSERT_TRUE(AsUser(kSecondUser, [&] {
+              for (const std::string file : {"_digest.zri", "_meshes.zri", name.c_str()}) {
+                if (symlink(victimsFile.c_str(), (putThere + '/' + file).c_str()) != 0) {
+                  return false;
+                }
+              }
+              return true;
+            }));
+          }
+          const std::vector<std::string> planted = Listing(putThere);
+          const std::string putThereWas = Described(putThere);
+          // Root's own folder is root's, but others may enter it.
+          const std::string refusal =
+              fmt::format("': {}.", std::error_code(place.roots && victim == 0
+                                                        ? Store::PrivateFolderError::NotPrivate
+                                                        : Store::PrivateFolderError::NotTheUsers)
+                                        .message());
+
+          std::string swapped;  // the name of the temporary folder
+          const std::optional<bool> failedAsRefused = RunTraced(
+              [&] {
+                if (!Become(victim)) return false;
+                const std::string target = parent + '/' + name;
+                const bool converted = RunConversion(
+                    {plugin.hostModule, std::malloc, std::free},
+                    {modelFile, target.c_str(), page ? "HTML" : "ZRS", 0, pageTemplate.data()}, {},
+                    logger);
+                // The swap is seen only by the process that traces this one.
+                const std::string start = "Unable to create the temporary folder '" + parent + '/';
+                return !converted &&
+                       std::ranges::any_of(logger.lines, [&](const std::string& line) {
+                         return line.find(start) != std::string::npos && line.ends_with(refusal);
+                       });
+              },
+              [&](const std::string& path) {
+                // The first open of a new folder of the victim's in the output's folder.
+                struct stat status {};
+                if (!swapped.empty() || path.find('/') != std::string::npos || path == "theirs" ||
+                    lstat((parent + '/' + path).c_str(), &status) != 0 ||
+                    !S_ISDIR(status.st_mode) || status.st_uid != victim) {
+                  return 0;
+                }
+                swapped = path;
+                EXPECT_TRUE(AsUser(kSecondUser, [&] {
+                  return rename((parent + '/' + path).c_str(), (parent + "/aside").c_str()) == 0 &&
+                         rename(putThere.c_str(), (parent + '/' + path).c_str()) == 0;
+                }));
+                return 0;
+              });
+          if (!failedAsRefused) GTEST_SKIP() << "this process may not trace a child of its own";
+          ASSERT_FALSE(swapped.empty()) << "the temporary folder was not opened";
+          EXPECT_TRUE(*failedAsRefused) << "the conversion was not refused its folder";
+          EXPECT_EQ(Listing(parent + '/' + swapped), planted) << "the folder put there changed";
+          EXPECT_EQ(Described(parent + '/' + swapped), putThereWas);
+          EXPECT_EQ(Described(victimsFile), victimsFileWas) << "the victim's file changed";
+          // The folder that was made is where the other user put it.
+          EXPECT_THAT(Listing(parent), testing::UnorderedElementsAre("aside", swapped));
+          fs::remove_all(parent);
+        }
+      }
+    }
+  }
+  if (fuse == nullptr) GTEST_SKIP() << "not on a FUSE volume: " << whyNot;
 }
 
 // Without anybody else: a relative output path that goes through the user's own links, from a

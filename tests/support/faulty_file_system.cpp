@@ -203,6 +203,16 @@ class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
                                                       : System::RemoveFolder(parent, name, path);
   }
 
+  int MakeFile(int parent, const char* name, const Path& path) override {
+    return owner_.Strike(FileOperation::Create, path) ? Fail()
+                                                      : System::MakeFile(parent, name, path);
+  }
+
+  int RemoveFile(int parent, const char* name, const Path& path) override {
+    return owner_.Strike(FileOperation::Remove, path) ? Fail()
+                                                      : System::RemoveFile(parent, name, path);
+  }
+
   FaultyFileSystem& owner_;
 };
 

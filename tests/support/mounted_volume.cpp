@@ -70,13 +70,14 @@ std::unique_ptr<MountedVolume> MountedVolume::Mount(VolumeKind kind, const std::
     return nullptr;
   }
   const bool exFat = kind == VolumeKind::ExFat;
+  const bool ext4 = kind == VolumeKind::Ext4;
   const auto find = [&](const std::string& name) {
     const std::string found = FindTool(name);
     if (found.empty() && whyNot.empty()) whyNot = "there is no " + name + " here";
     return found;
   };
-  const std::string makeVolume = find(exFat ? "mkfs.exfat" : "mkntfs");
-  const std::string mount = find(exFat ? "mount.exfat-fuse" : "ntfs-3g");
+  const std::string makeVolume = find(exFat ? "mkfs.exfat" : ext4 ? "mkfs.ext4" : "mkntfs");
+  const std::string mount = find(exFat ? "mount.exfat-fuse" : ext4 ? "fuse2fs" : "ntfs-3g");
   const std::string attach = exFat ? find("losetup") : "";
   const std::string unmount = find("umount");
   if (!whyNot.empty()) return nullptr;
@@ -97,15 +98,24 @@ std::unique_ptr<MountedVolume> MountedVolume::Mount(VolumeKind kind, const std::
     if (!run({makeVolume, image}) || !run({attach, "--find", "--show", image})) return nullptr;
     device = volume->loopDevice_ = output;
     volume->detach_ = attach;
-  } else if (!run({makeVolume, "-F", "-q", "-f", image})) {
+  } else if (!run(ext4 ? std::vector<std::string>{makeVolume, "-q", "-F", image}
+                       : std::vector<std::string>{makeVolume, "-F", "-q", "-f", image})) {
     return nullptr;
   }
   // So that any user may reach the volume, as any may reach a USB stick under /media.
   fs::permissions(volume->place_.Root(), fs::perms::others_exec, fs::perm_options::add);
   fs::create_directory(volume->root_);
+  // Without allow_other only root may reach an ext4 volume; without default_permissions the
+  // kernel leaves every check of an owner or a mode to fuse2fs, which takes its options last.
+  std::vector<std::string> mountOptions;
+  const std::string all = ext4 ? "allow_other,default_permissions" : "";
+  if (!options.empty() || ext4) {
+    mountOptions = {"-o", all + (!all.empty() && !options.empty() ? "," : "") + options};
+  }
   std::vector<std::string> mountCommand = {mount};
-  if (!options.empty()) mountCommand.insert(mountCommand.end(), {"-o", options});
+  if (!ext4) mountCommand.insert(mountCommand.end(), mountOptions.begin(), mountOptions.end());
   mountCommand.insert(mountCommand.end(), {device, volume->root_});
+  if (ext4) mountCommand.insert(mountCommand.end(), mountOptions.begin(), mountOptions.end());
   if (!run(mountCommand)) return nullptr;
   volume->unmount_ = unmount;
 

@@ -1,7 +1,9 @@
 #pragma once
 
-// A real volume that keeps no owner or mode of its own, as a USB stick or a shared drive: every
-// file on it has the owner and the mode that it was mounted with, whatever made the file asks for.
+// A real volume mounted through FUSE. Most keep no owner or mode of their own, as a USB stick or a
+// shared drive: every file on one has the owner and the mode that it was mounted with, whatever
+// made the file asks for. An ext4 volume served through FUSE keeps both, as a local disk does,
+// though the system tells it from the others by nothing but what it does.
 
 #include <memory>
 #include <ostream>
@@ -13,10 +15,10 @@
 
 namespace ZR::Testing {
 
-enum class VolumeKind { ExFat, Ntfs };
+enum class VolumeKind { ExFat, Ntfs, Ext4 };
 
 inline void PrintTo(VolumeKind kind, std::ostream* out) {
-  *out << (kind == VolumeKind::ExFat ? "ExFat" : "Ntfs");
+  *out << (kind == VolumeKind::ExFat ? "ExFat" : kind == VolumeKind::Ntfs ? "Ntfs" : "Ext4");
 }
 
 // A new volume in an image file of a temporary folder, mounted through FUSE (exFAT on a loop
@@ -24,7 +26,9 @@ inline void PrintTo(VolumeKind kind, std::ostream* out) {
 class MountedVolume {
  public:
   // `options` go to the mount as they are, as "uid=1000,gid=1000,umask=000"; empty for the
-  // defaults. Null where this machine can't mount one, with the reason in `whyNot`.
+  // defaults. An ext4 volume is always mounted for every user, with its owners and modes enforced
+  // as the kernel enforces them on a local disk. Null where this machine can't mount one, with the
+  // reason in `whyNot`.
   static std::unique_ptr<MountedVolume> Mount(VolumeKind kind, const std::string& options,
                                               std::string& whyNot);
   MountedVolume(const MountedVolume&) = delete;

@@ -462,7 +462,8 @@ FolderHandle WalkToFolder(SharedDescriptor start, std::string pending, Path path
 // Volumes that give every file and folder the owner, group and mode of their mount, whatever is
 // asked of them: FAT, exFAT, NTFS, and shares without the Unix extensions. FUSE serves most of
 // them on systems without a driver of their own, and tells none of them apart, so its volumes are
-// among them too; they have to show what they are by what their folders are.
+// among them too; and some of these keep owners after all, as ext4 served through FUSE, or a share
+// with the Unix extensions. A volume of these kinds has to show what it is by what it does.
 constexpr int64_t kNtfsMagic = 0x7366746e;
 constexpr int64_t kOlderNtfsMagic = 0x5346544e;
 constexpr std::array<int64_t, 8> kVolumesWithoutOwners = {
@@ -475,16 +476,61 @@ bool HasTheSameOwnerAndMode(const struct stat& one, const struct stat& other) {
          (one.st_mode & kModeBits) == (other.st_mode & kModeBits);
 }
 
-// Whether the folder is one that its volume gave the owner and mode that it gives every folder:
-// one that keeps no owner or mode, and that gave the same to the folder that it was made in. On a
-// volume that keeps them, a folder that somebody else put at the name is never taken for it.
-bool IsTheVolumesOwn(FolderSteps& steps, int descriptor, const Path& path,
-                     const struct stat& status, const struct stat& parent) {
+// Whether the volume keeps the owner and the modes that are asked of it, as a file made for the
+// question shows: given no mode and then the owner's, it comes back as the user's with each, where
+// a volume that gives every file its mount's owner and mode shows one mode for both. Its name is
+// drawn from the folder's, beside it; the file is the one that was made, whatever has its name, and
+// its name goes again while it still names it. True where the question can't be asked, so that
+// nothing is taken for the volume's own on a guess.
+bool KeepsOwnersAndModes(FolderSteps& steps, int parent, const std::string& name,
+                         const Path& path) {
+  const std::string probeName = name + ".probe";
+  const Path probePath = path.ParentPath() / Path(probeName);
+  const Descriptor probe(steps.MakeFile(parent, probeName.c_str(), probePath));
+  struct stat made {};
+  if (probe.Get() < 0 || fstat(probe.Get(), &made) != 0) return true;
+  const uid_t user = geteuid();
+  const auto keeps = [&](mode_t mode) {
+    struct stat status {};
+    if (steps.SetMode(probe.Get(), probePath, mode) != 0) return false;
+    return steps.Inspect(probe.Get(), probePath, status) != 0 ||
+           (status.st_uid == user && (status.st_mode & kModeBits) == mode);
+  };
+  constexpr mode_t kOwnersMode = 0600;
+  const bool keepsBoth = keeps(0) && keeps(kOwnersMode);
+  struct stat now {};
+  if (fstatat(parent, probeName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+      IsSameFile(now, {made.st_dev, made.st_ino})) {
+    steps.RemoveFile(parent, probeName.c_str(), probePath);
+  }
+  return keepsBoth;
+}
+
+// Whether the volume is one of the kinds that may give every file and folder the owner and mode of
+// their mount, and shows that it does.
+bool KeepsNoOwners(FolderSteps& steps, int descriptor, int parent, const std::string& name,
+                   const Path& path) {
   int64_t type = 0;
-  return status.st_dev == parent.st_dev && HasTheSameOwnerAndMode(status, parent) &&
-         steps.VolumeType(descriptor, path, type) == 0 &&
+  return steps.VolumeType(descriptor, path, type) == 0 &&
          std::find(kVolumesWithoutOwners.begin(), kVolumesWithoutOwners.end(), type) !=
-             kVolumesWithoutOwners.end();
+             kVolumesWithoutOwners.end() &&
+         !KeepsOwnersAndModes(steps, parent, name, path);
+}
+
+// Whether `descriptor`, a folder open for reading, holds nothing, as a folder that was just made.
+bool HoldsNothing(int descriptor) {
+  alignas(dirent64) EntryBuffer buffer;
+  for (ssize_t size; (size = getdents64(descriptor, buffer.data(), buffer.size())) != 0;) {
+    if (size < 0) return false;
+    for (const char* next = buffer.data(); next < buffer.data() + size;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(next);
+      next += entry->d_reclen;
+      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 // The folder at `path`, which lies in or below a held one.
@@ -551,6 +597,15 @@ int FolderSteps::VolumeType(int descriptor, const Path&, int64_t& type) {
 
 int FolderSteps::RemoveFolder(int parent, const char* name, const Path&) {
   return unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+int FolderSteps::MakeFile(int parent, const char* name, const Path&) {
+  constexpr mode_t kOwnersMode = 0600;
+  return openat(parent, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnersMode);
+}
+
+int FolderSteps::RemoveFile(int parent, const char* name, const Path&) {
+  return unlinkat(parent, name, 0);
 }
 
 FolderHandle OpenHeldFolder(const Path& path, FolderSteps& steps) {
@@ -661,22 +716,36 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
     return nullptr;
   };
 
-  // In a folder that gives its group to what is made in it, the new folder takes the set-group-id
-  // bit as well, which lets the group in no more than before. Any other mode is the umask's, and
-  // the folder is the user's to give its mode.
+  // What mkdirat makes of 0700 under any umask or default access list: the user's, with none of the
+  // bits of the group or of others, but for the set-group-id bit that a folder which gives its
+  // group to what is made in it gives as well, which lets the group in no more than before. Only
+  // such a folder is the user's to give its mode; a folder of the user's with any other mode was
+  // not made here.
+  const auto isAsMade = [user](const struct stat& folderStatus) {
+    return folderStatus.st_uid == user &&
+           (folderStatus.st_mode & kModeBits & ~(kOwnerOnly | S_ISGID)) == 0;
+  };
   const auto isPrivate = [](const struct stat& folderStatus) {
     return (folderStatus.st_mode & kModeBits & ~S_ISGID) == kOwnerOnly;
   };
   const bool ours = status.st_uid == user;
-  if (ours && !isPrivate(status) &&
+  if (isAsMade(status) && !isPrivate(status) &&
       steps.SetMode(folder.Get(), path, kOwnerOnly | (status.st_mode & S_ISGID)) == 0 &&
       steps.Inspect(folder.Get(), path, status) != 0) {
     error = LastError();
     return nullptr;
   }
-  if (!(ours && isPrivate(status)) &&
-      !IsTheVolumesOwn(steps, folder.Get(), path, status, parentStatus)) {
-    return takeAway(ours ? PrivateFolderError::NotPrivate : PrivateFolderError::NotTheUsers);
+  if (!(isAsMade(status) && isPrivate(status))) {
+    // Where the volume keeps owners, a folder that is not the user's is somebody else's, put at
+    // the name since: it is left as it is.
+    const bool keepsNoOwners = KeepsNoOwners(steps, folder.Get(), at, text, path);
+    if (!keepsNoOwners || !HasTheSameOwnerAndMode(status, parentStatus)) {
+      const PrivateFolderError why =
+          ours ? PrivateFolderError::NotPrivate : PrivateFolderError::NotTheUsers;
+      if (ours || keepsNoOwners) return takeAway(why);
+      error = why;
+      return nullptr;
+    }
   }
   try {
     // One that could only be reached can be read now, as the removal reads it.
@@ -688,6 +757,12 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
         error = reason;
         return nullptr;
       }
+    }
+    // A folder that holds anything is not the one that was just made: somebody else's, or the
+    // user's own, put at the name since. Neither is the call's to use, nor to take away.
+    if (!HoldsNothing(folder.Get())) {
+      error = std::make_error_code(std::errc::file_exists);
+      return nullptr;
     }
     return std::make_unique<OsFolder>(std::move(path), status, Share(folder), FolderKind::Private,
                                       held->Shared(), std::move(ownName));

@@ -166,6 +166,10 @@ class FolderSteps {
   virtual int VolumeType(int descriptor, const Path& path, int64_t& type);
   // Removes the empty folder `name` of `parent`.
   virtual int RemoveFolder(int parent, const char* name, const Path& path);
+  // Makes the new file `name` in `parent`, which only its owner may read and write, and opens it
+  // for writing; and removes it.
+  virtual int MakeFile(int parent, const char* name, const Path& path);
+  virtual int RemoveFile(int parent, const char* name, const Path& path);
 };
 
 // The held folder that OpenFolder reaches, or null.

@@ -1,26 +1,24 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
-#include <sys/ptrace.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/user.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "base/scope_exit.h"
 #include "support/child_process.h"
+#include "support/mounted_volume.h"
 #include "support/temp_folder.h"
+#include "support/traced_child.h"
 #include "zr/store/file_system.h"
 
 namespace ZR::Store {
@@ -343,108 +341,6 @@ TEST_F(HeldFolderTest, OpenFolderFollowsALinkOnlyWhereItsFolderLetsItBeTrusted) 
   }
 }
 
-// The path that a system call which is about to run opens, where it is one that opens a path.
-std::optional<std::string> OpenedPath(pid_t child) {
-  __ptrace_syscall_info call{};
-  if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof(call), &call) <= 0 ||
-      call.op != PTRACE_SYSCALL_INFO_ENTRY) {
-    return std::nullopt;
-  }
-  uint64_t address = 0;
-  if (call.entry.nr == SYS_openat || call.entry.nr == SYS_openat2) address = call.entry.args[1];
-#ifdef SYS_open
-  if (call.entry.nr == SYS_open) address = call.entry.args[0];
-#endif
-  if (address == 0) return std::nullopt;
-  std::string text;
-  for (;; address += sizeof(long)) {
-    errno = 0;
-    const long word = ptrace(PTRACE_PEEKDATA, child, address, nullptr);
-    if (errno != 0) return std::nullopt;
-    char bytes[sizeof(word)];
-    std::memcpy(bytes, &word, sizeof(word));
-    for (const char byte : bytes) {
-      if (byte == '\0') return text;
-      text += byte;
-    }
-  }
-}
-
-// Where the registers of a stopped call can be changed: makes the call that the child is about to
-// make do nothing, and then, where it has returned, fail with `error`.
-#if defined(__x86_64__)
-constexpr bool kCanFailCalls = true;
-
-template <typename Change>
-bool ChangeRegisters(pid_t child, Change change) {
-  user_regs_struct registers{};
-  if (ptrace(PTRACE_GETREGS, child, nullptr, &registers) != 0) return false;
-  change(registers);
-  return ptrace(PTRACE_SETREGS, child, nullptr, &registers) == 0;
-}
-bool SkipCall(pid_t child) {
-  return ChangeRegisters(child, [](user_regs_struct& call) { call.orig_rax = ~0ULL; });
-}
-bool FailCall(pid_t child, int error) {
-  return ChangeRegisters(child, [error](user_regs_struct& call) {
-    call.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
-  });
-}
-#else
-constexpr bool kCanFailCalls = false;
-
-bool SkipCall(pid_t) { return false; }
-bool FailCall(pid_t, int) { return false; }
-#endif
-
-// Runs `work` in a child that stops before each system call that opens a path, and calls `onOpen`
-// with the path while it is stopped; where it returns an errno, the call fails with it and does
-// nothing. What the work returned, or nothing where the child can't be traced. A work that has not
-// ended after a while is ended, as one that failed.
-std::optional<bool> RunTraced(const std::function<bool()>& work,
-                              const std::function<int(const std::string&)>& onOpen) {
-  constexpr int kUntraceable = 2;
-  constexpr unsigned kSecondsAllowed = 10;
-  const pid_t child = StartChild([&] {
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) std::_Exit(kUntraceable);
-    alarm(kSecondsAllowed);
-    raise(SIGSTOP);
-    return work();
-  });
-  // Wherever this ends before the child, also by an exception of `onOpen`, no child is left
-  // stopped.
-  ScopeExit endChild([child] {
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
-  });
-  const auto ended = [&endChild](auto result) {
-    endChild.Cancel();
-    return result;
-  };
-  int status = WaitFor(child);
-  if (!WIFSTOPPED(status)) return ended(std::nullopt);
-  if (ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL) != 0) {
-    return std::nullopt;
-  }
-  constexpr int kSystemCallStop = SIGTRAP | 0x80;
-  int failWith = 0;
-  for (int signal = 0;;) {
-    if (ptrace(PTRACE_SYSCALL, child, nullptr, signal) != 0) return false;
-    status = WaitFor(child);
-    if (WIFEXITED(status)) return ended(WEXITSTATUS(status) == EXIT_SUCCESS);
-    if (WIFSIGNALED(status)) return ended(false);
-    signal = WSTOPSIG(status) == kSystemCallStop ? 0 : WSTOPSIG(status);
-    if (signal != 0) continue;
-    if (failWith != 0) {
-      // The stop after the call that was skipped.
-      if (!FailCall(child, std::exchange(failWith, 0))) return false;
-    } else if (const std::optional<std::string> path = OpenedPath(child)) {
-      failWith = onOpen(*path);
-      if (failWith != 0 && !SkipCall(child)) return false;
-    }
-  }
-}
-
 bool EndsWithName(const std::string& path, const std::string& name) {
   return path == name || (path.size() > name.size() && path.ends_with("/" + name));
 }
@@ -482,6 +378,146 @@ TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereEl
     EXPECT_THAT(folder.Names("out"), IsEmpty());
     fs::remove_all(folder / "aside");
   }
+}
+
+// The names in `folder`, sorted, and what each is: a folder by its owner, mode and entries, a file
+// by its text, a link by where it leads.
+std::vector<std::string> Describe(const std::string& folder) {
+  std::vector<std::string> described;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string path = entry.path().string();
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    std::string what = entry.path().filename().string() + " " + std::to_string(status.st_uid) +
+                       " " + std::to_string(status.st_mode & 07777);
+    if (S_ISLNK(status.st_mode)) {
+      what += " -> " + fs::read_symlink(path).string();
+    } else if (S_ISREG(status.st_mode)) {
+      what += " " + ReadTextFile(path);
+    } else if (S_ISDIR(status.st_mode) && entry.path().filename() != "lost+found") {
+      what += " {";
+      for (const std::string& inner : Describe(path)) what += inner + ";";
+      what += "}";
+    }
+    described.push_back(what);
+  }
+  std::sort(described.begin(), described.end());
+  return described;
+}
+
+// Right after the private folder is made, and before it is opened, another user moves it aside and
+// puts in its place a folder of their own, empty or holding a link to a file of the converting
+// user's; a folder with the owner and the mode of the one that it is made in, which holds the
+// files of others; or a link to a folder of their own. It is made in a folder that both may
+// write, which is root's or the other user's. Where the volume keeps owners and modes, on the disk
+// of the tests and on one served through FUSE as most of those that keep none are, each is
+// refused, and nothing that was there is changed, followed or taken away.
+TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKeepsOwners) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users of a swap";
+  constexpr uid_t kAttacker = kSecondUser;
+  enum class SwappedIn { TheirEmptyFolder, TheirFolderWithALink, AFolderLikeTheParent, ALink };
+  struct Case {
+    uid_t user;
+    bool attackersParent;
+    SwappedIn swappedIn;
+    std::error_code refusal;
+  };
+  const std::error_code notTheUsers = PrivateFolderError::NotTheUsers;
+  const std::error_code lost = std::make_error_code(std::errc::file_exists);
+  std::vector<Case> cases;
+  for (const uid_t user : {uid_t{0}, uid_t{kOtherUser}}) {
+    for (const bool attackersParent : {false, true}) {
+      cases.push_back({user, attackersParent, SwappedIn::TheirEmptyFolder, notTheUsers});
+      cases.push_back({user, attackersParent, SwappedIn::TheirFolderWithALink, notTheUsers});
+      cases.push_back({user, attackersParent, SwappedIn::ALink, lost});
+    }
+    // Root's own, for root: not the folder that was made, though it is root's.
+    cases.push_back({user, false, SwappedIn::AFolderLikeTheParent,
+                     user == 0 ? std::error_code(PrivateFolderError::NotPrivate) : notTheUsers});
+  }
+
+  std::string whyNot;
+  const std::unique_ptr<MountedVolume> fuse = MountedVolume::Mount(VolumeKind::Ext4, "", whyNot);
+  // So that both users may reach it.
+  fs::permissions(folder.Root(), fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directory(folder / "local");
+  std::vector<std::string> volumes = {folder / "local"};
+  if (fuse != nullptr) volumes.push_back(fuse->Root());
+  for (const std::string& volume : volumes) {
+    SCOPED_TRACE(volume == folder / "local" ? "on the local disk" : "on a FUSE volume");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message()
+                   << "user " << c.user
+                   << (c.attackersParent ? " in the attacker's folder" : " in a shared folder")
+                   << ", swapped in " << static_cast<int>(c.swappedIn));
+      const std::string parent = volume + "/shared";
+      const std::string secret = volume + "/secret";
+      MakeFolder(parent, 0777, c.attackersParent ? kAttacker : 0);
+      WriteTextFile(secret, "the user's");
+      GiveTo(secret, c.user);
+      const std::string theirs = MakeFolder(parent + "/theirs", 0777, kAttacker);
+      if (c.swappedIn == SwappedIn::TheirFolderWithALink) {
+        fs::create_symlink(secret, theirs + "/_digest.zri");
+        GiveTo(theirs + "/_digest.zri", kAttacker);
+      }
+      const std::string common = parent + "/common";
+      if (c.swappedIn == SwappedIn::AFolderLikeTheParent) {
+        MakeFolder(common, 0777, 0);
+        WriteTextFile(common + "/kept", "somebody's");
+      }
+      if (c.swappedIn == SwappedIn::ALink) {
+        fs::create_directory_symlink(theirs, parent + "/link");
+        GiveTo(parent + "/link", kAttacker);
+      }
+      const std::vector<std::string> before = Describe(parent);
+
+      bool swapped = false;
+      const std::optional<bool> asExpected = RunTraced(
+          [&] {
+            if (!Become(c.user)) return false;
+            const FolderHandle out = disk.OpenFolder(parent);
+            std::error_code error;
+            const FolderHandle made =
+                out == nullptr ? nullptr : disk.CreatePrivateFolder(*out, "work", error);
+            if (made == nullptr && error == c.refusal) return true;
+            std::fprintf(stderr, "made %d, refused with '%s'\n", made != nullptr,
+                         error.message().c_str());
+            return false;
+          },
+          [&](const std::string& path) {
+            if (swapped || path != "work") return 0;
+            const char* const swappedIn = c.swappedIn == SwappedIn::AFolderLikeTheParent ? "common"
+                                          : c.swappedIn == SwappedIn::ALink              ? "link"
+                                                                                         : "theirs";
+            swapped = AsUser(kAttacker, [&] {
+              return rename((parent + "/work").c_str(), (parent + "/aside").c_str()) == 0 &&
+                     rename((parent + "/" + swappedIn).c_str(), (parent + "/work").c_str()) == 0;
+            });
+            return 0;
+          });
+      if (!asExpected) GTEST_SKIP() << "this process may not trace a child of its own";
+      EXPECT_TRUE(swapped);
+      EXPECT_TRUE(*asExpected);
+      // What was swapped in is as it was, under the name of the folder that was made; that folder
+      // is where the other user put it, and nothing else is there.
+      std::vector<std::string> after;
+      for (std::string what : Describe(parent)) {
+        if (what.starts_with("aside ")) continue;
+        if (what.starts_with("work "))
+          what.replace(0, 4,
+                       c.swappedIn == SwappedIn::AFolderLikeTheParent ? "common"
+                       : c.swappedIn == SwappedIn::ALink              ? "link"
+                                                                      : "theirs");
+        after.push_back(what);
+      }
+      std::sort(after.begin(), after.end());
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(ReadTextFile(secret), "the user's");
+      fs::remove_all(parent);
+      fs::remove(secret);
+    }
+  }
+  if (fuse == nullptr) GTEST_SKIP() << "not on a FUSE volume: " << whyNot;
 }
 
 // A signal that interrupts a step of the way below a private folder has it taken again, as it
