@@ -83,6 +83,8 @@ constexpr mode_t kOwnerOnly = 0700;
 // Room for "/proc/self/fd/" and any descriptor's number.
 constexpr size_t kDescriptorNameSize = 32;
 constexpr mode_t kModeBits = 07777;
+// How often the removal of a folder that was made and refused is tried.
+constexpr int kTakeAwayAttempts = 2;
 
 int Fail(int error) {
   errno = error;
@@ -620,29 +622,37 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
     return nullptr;
   }
 
+  // What was made and is refused, or can't be judged, goes again while its name still names it,
+  // whoever the volume says owns it. A removal that fails is tried once more, as the conversion's
+  // own removal is.
   struct stat status {};
-  struct stat parentStatus {};
-  if (steps.Inspect(folder.Get(), path, status) != 0 ||
-      steps.Inspect(at, parent.GetPath(), parentStatus) != 0) {
-    error = LastError();
+  bool inspected = false;
+  const auto takeAway = [&](std::error_code why) {
+    struct stat made = status;
+    if (inspected || fstat(folder.Get(), &made) == 0) {
+      for (int attempt = 0; attempt < kTakeAwayAttempts; ++attempt) {
+        struct stat now {};
+        if (fstatat(at, text.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !IsSameFile(now, {made.st_dev, made.st_ino}) ||
+            steps.RemoveFolder(at, text.c_str(), path) == 0) {
+          break;
+        }
+      }
+    }
+    error = why;
     return nullptr;
+  };
+
+  struct stat parentStatus {};
+  inspected = steps.Inspect(folder.Get(), path, status) == 0;
+  if (!inspected || steps.Inspect(at, parent.GetPath(), parentStatus) != 0) {
+    return takeAway(LastError());
   }
   // Something mounted at the name since is not the folder that was made.
   if (status.st_dev != parentStatus.st_dev) {
     error = std::make_error_code(std::errc::file_exists);
     return nullptr;
   }
-  // What was made and is refused goes again, while its name still names it, whoever the volume
-  // says owns it.
-  const auto takeAway = [&](PrivateFolderError why) {
-    struct stat now {};
-    if (fstatat(at, text.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        IsSameFile(now, {status.st_dev, status.st_ino})) {
-      steps.RemoveFolder(at, text.c_str(), path);
-    }
-    error = why;
-    return nullptr;
-  };
 
   // In a folder that gives its group to what is made in it, the new folder takes the set-group-id
   // bit as well, which lets the group in no more than before. Any other mode is the umask's, and
@@ -654,8 +664,7 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
   if (ours && !isPrivate(status) &&
       steps.SetMode(folder.Get(), path, kOwnerOnly | (status.st_mode & S_ISGID)) == 0 &&
       steps.Inspect(folder.Get(), path, status) != 0) {
-    error = LastError();
-    return nullptr;
+    return takeAway(LastError());
   }
   if (!(ours && isPrivate(status)) &&
       !IsTheVolumesOwn(steps, folder.Get(), path, status, parentStatus)) {
@@ -664,13 +673,9 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
   try {
     // One that could only be reached can be read now, as the removal reads it.
     if (fcntl(folder.Get(), F_GETFL) & O_PATH) {
-      folder.Reset(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (folder.Get() < 0) {
-        const std::error_code reason = LastError();
-        takeAway(PrivateFolderError::NotPrivate);
-        error = reason;
-        return nullptr;
-      }
+      Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (readable.Get() < 0) return takeAway(LastError());
+      folder.Reset(readable.Release());
     }
     return std::make_unique<OsFolder>(std::move(path), status, Share(folder), FolderKind::Private,
                                       held->Shared(), std::move(ownName));
