@@ -1,6 +1,7 @@
 // What a host sees of the exported functions: results, files, texts and id records.
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -524,6 +525,54 @@ TEST_F(Driver, AConversionPassesByAnotherUsersFoldersAtTheNamesThatItCouldTake) 
   EXPECT_EQ(Converted(ReadFile(output)).PlacedUnder("cube").triangles.size(), 12u);
   EXPECT_EQ(folder.Names().size(), planted.size() + 1);
   for (const std::string& path : planted) EXPECT_TRUE(fs::is_empty(path)) << path;
+}
+
+// A folder that the conversion made and refused would be refused under any other name too: the
+// conversion tries no other, says why, and fails, leaving nothing beside the output.
+TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
+  using Volume = FaultyFileSystem::Volume;
+  const uint32_t other = geteuid() + 1;  // only reported by the volume, never acted as
+  const struct {
+    const char* what;
+    Volume volume;
+    const char* reason;
+  } cases[] = {
+      {"another's",
+       {.owner = other, .group = other, .type = EXT4_SUPER_MAGIC},
+       "it belongs to another user, on a volume that keeps owners"},
+      {"the user's with a mode that stays",
+       {.owner = geteuid(), .group = getegid(), .type = EXT4_SUPER_MAGIC},
+       "others may enter it, on a volume that keeps modes"},
+  };
+  for (const auto& c : cases) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(fmt::format("{}{}", c.what, earlier ? ", over an earlier output" : ""));
+      const std::string target = PlaceOutput(false, earlier);
+      FaultyFileSystem disk;
+      disk.volumeWithoutOwners = c.volume;
+      logger.lines.clear();
+      const std::time_t start = std::time(nullptr);
+      const bool converted =
+          RunConversion({plugin.hostModule, std::malloc, std::free},
+                        {modelFile, target.c_str(), "ZRS"}, {.fileSystem = &disk}, logger);
+      const std::time_t end = std::time(nullptr);
+      EXPECT_FALSE(converted);
+      EXPECT_EQ(disk.OperationCount(FileOperation::Create), 1u) << "folders made";
+      ASSERT_EQ(logger.lines.size(), 1u) << testing::PrintToString(logger.lines);
+      // It had the usual name: the time and the process id.
+      bool named = false;
+      for (std::time_t second = start; second <= end; ++second) {
+        named = named || logger.lines[0] == fmt::format(
+                                                "{} {} Unable to create the temporary folder "
+                                                "'{}/{}{}': {}.",
+                                                static_cast<int>(LogLevel::Error),
+                                                static_cast<int>(LogFlag::Error), folder.Root(),
+                                                second, getpid(), c.reason);
+      }
+      EXPECT_TRUE(named) << logger.lines[0];
+      ExpectOutcome(target, false, earlier, false);
+    }
+  }
 }
 
 // What a folder holds: each name, with a link's text; nothing where it is no folder.
