@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "base/text.h"
 #include "store/files/unique_id.h"
@@ -30,6 +31,7 @@ TemporaryFolder::TemporaryFolder(Store::FileSystem& fileSystem, const Store::Pat
   // tried after it are ones that nobody can.
   const std::string usualName =
       fmt::format("{}{}", static_cast<uint32_t>(std::time(nullptr)), Store::ProcessId());
+  bool foundAnothersFolder = false;
   for (uint32_t attempt = 0; attempt < kNameAttempts; ++attempt) {
     const Store::Path name = attempt == 0 ? usualName : Store::RandomIdText();
     pathAsGiven_ = (output.ParentPath() / name).ToUtf8();
@@ -41,8 +43,11 @@ TemporaryFolder::TemporaryFolder(Store::FileSystem& fileSystem, const Store::Pat
     folder_ = fileSystem_.CreatePrivateFolder(*outputFolder_, name, error);
     if (folder_ != nullptr) return;
     // Only a name that somebody else had is worth another: any other reason would be the same
-    // for every name.
-    if (error != std::errc::file_exists) {
+    // for every name. Somebody else's folder at a name that was just made may be a race lost once;
+    // found again, it is the volume that gives every new folder another owner, as one that squashes
+    // root does.
+    if (error != std::errc::file_exists && (error != Store::PrivateFolderError::NotTheUsers ||
+                                            std::exchange(foundAnothersFolder, true))) {
       logger.Log(LogLevel::Error, LogFlag::Error, L"%s",
                  fmt::format(L"Unable to create the temporary folder '{}': {}.",
                              WidenUtf8(path_.ToUtf8()), WidenUtf8(error.message())));

@@ -1,12 +1,14 @@
 // A conversion on a disk that fails gives its whole content or reports the failure.
 
 #include <fmt/core.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include "base/scope_exit.h"
 #include "fault_test.h"
@@ -32,18 +34,22 @@ class Disk : public FaultTest {
   }
 
   // Once every operation fails, the removal of the conversion's temporary folder fails too, and
-  // the folder stays where it was made: only the process's user may enter it.
+  // the folder stays where it was made: only the process's user may enter it, whatever mode the
+  // umask left it.
   void TakeAwayThePrivateFolderThatStays() const {
     namespace fs = std::filesystem;
     size_t stayed = 0;
     for (const std::string& name : folder.Names()) {
       const fs::file_status status = fs::symlink_status(folder / name);
       if (status.type() != fs::file_type::directory ||
-          status.permissions() != fs::perms::owner_all) {
+          (status.permissions() & (fs::perms::group_all | fs::perms::others_all)) !=
+              fs::perms::none) {
         continue;
       }
       ++stayed;
       fs::remove_all(folder / name);
+      // With the file beside it that asked whether the volume keeps owners.
+      fs::remove(folder / (name + ".probe"));
     }
     EXPECT_LE(stayed, 1u);
   }
@@ -88,6 +94,99 @@ class Disk : public FaultTest {
 TEST_F(Disk, Showcase) { SweepOperations(Sample::BuildShowcase, 1); }
 TEST_F(Disk, Pictures) { SweepOperations(BuildPictures, 3); }
 TEST_F(Disk, LargeMeshes) { SweepOperations(BuildLargeMeshes, 11); }
+
+// Where a conversion takes steps of its own to hold the output's folder and make the temporary
+// one: the open of the current folder for a relative output, the change of the folder's mode under
+// a umask that takes the owner's rights, the volume's test where the volume keeps no owner, and the
+// take-away of a folder that is refused. Each of those steps fails in the sweep too, and fails the
+// conversion cleanly.
+TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
+  namespace fs = std::filesystem;
+  const uint32_t other = geteuid() + 1;  // only reported by the volume, never acted as
+  const StreamContent whole = WholeContent(Sample::BuildCube);
+  FaultyFileSystem plain;
+  Rebuild(Sample::BuildCube);
+  PlaceEarlierOutput();
+  EXPECT_TRUE(Convert(output, &plain));
+  ExpectNothingLeft();
+  const struct {
+    const char* what;
+    FileOperation step;  // that only this place takes
+    bool relative = false;
+    mode_t mask = 0;  // the test's, unless set
+    std::optional<FaultyFileSystem::Volume> volume = std::nullopt;
+    bool refused = false;  // every conversion fails there
+  } places[] = {
+      {"a relative output", FileOperation::Open, true},
+      {"umask 0277", FileOperation::Mode, false, 0277},
+      {"a volume that keeps no owner", FileOperation::Inspect, false, 0,
+       FaultyFileSystem::Volume{.owner = other, .group = other}},
+      {"a folder whose mode does not hold, on a volume that keeps modes", FileOperation::Remove,
+       false, 0,
+       FaultyFileSystem::Volume{
+           .owner = geteuid(), .group = getegid(), .permissions = 0500, .type = EXT4_SUPER_MAGIC},
+       true},
+  };
+  const auto before = fs::current_path();
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.what);
+    if (place.mask != 0 && geteuid() != 0) {
+      fmt::print("Only root converts under umask {:04o}: not swept\n", place.mask);
+      continue;
+    }
+    const mode_t mask = place.mask != 0 ? umask(place.mask) : 0;
+    const ScopeExit restore([&] {
+      if (place.mask != 0) umask(mask);
+      fs::current_path(before);
+    });
+    if (place.relative) fs::current_path(folder.Root());
+    const std::string path = place.relative ? "model.zrs" : output;
+    const auto attempt = [&](FaultyFileSystem& disk) {
+      Rebuild(Sample::BuildCube);
+      PlaceEarlierOutput();
+      if (place.volume) disk.volumeWithoutOwners = place.volume;
+      return Convert(path, &disk);
+    };
+
+    FaultyFileSystem undisturbed;
+    EXPECT_EQ(attempt(undisturbed), !place.refused);
+    ExpectNothingLeft();
+    const size_t steps = undisturbed.OperationCount(place.step);
+    fmt::print(
+        "{}: {} steps, {} of them of the kind that it adds, where a plain conversion "
+        "takes {} and {}\n",
+        place.what, undisturbed.OperationCount(), steps, plain.OperationCount(),
+        plain.OperationCount(place.step));
+    if (place.refused) {
+      EXPECT_GT(steps, 0u);
+    } else {
+      EXPECT_GT(steps, plain.OperationCount(place.step));
+    }
+
+    for (FileFault fault : {FileFault{}, FileFault{.fromThenOn = true}}) {
+      SCOPED_TRACE(fault.fromThenOn ? "from then on" : "once");
+      // The steps of that kind that were made to fail, first or alone.
+      size_t failedSteps = 0;
+      Sweep(1, [&](size_t nth) {
+        FaultyFileSystem disk;
+        fault.nth = nth;
+        disk.Inject(fault);
+        size_t operations = 0;
+        disk.onOperation = [&](FileOperation operation, const Store::Path&) {
+          failedSteps += ++operations == nth && operation == place.step;
+        };
+        const bool succeeded = attempt(disk);
+        if (fault.fromThenOn) TakeAwayThePrivateFolderThatStays();
+        if (!place.refused) return Judge(disk.FailureCount() > 0, succeeded, whole);
+        EXPECT_FALSE(succeeded);
+        ExpectEarlierOutput();
+        ExpectNothingLeft();
+        return disk.FailureCount() > 0 ? Outcome::Failed : Outcome::NotReached;
+      });
+      EXPECT_EQ(failedSteps, steps);
+    }
+  }
+}
 
 ino_t InodeOf(const std::string& path) {
   struct stat status {};

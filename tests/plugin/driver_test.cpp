@@ -1,6 +1,7 @@
 // What a host sees of the exported functions: results, files, texts and id records.
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -529,6 +530,71 @@ TEST_F(Driver, AConversionPassesByAnotherUsersFoldersAtTheNamesThatItCouldTake) 
   for (const std::string& path : planted) EXPECT_TRUE(fs::is_empty(path)) << path;
 }
 
+// A folder that the conversion made and refused would be refused under any other name too: the
+// conversion tries no other, says why, and fails, leaving nothing beside the output. Somebody
+// else's folder at a name that was just made may be a race that was lost, so it costs one name
+// more, but no third: found twice, it is the volume that gives every new folder another owner.
+// Those folders are left, as what the volume says is another's.
+TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
+  using Volume = FaultyFileSystem::Volume;
+  const uint32_t other = geteuid() + 1;  // only reported by the volume, never acted as
+  const struct {
+    const char* what;
+    Volume volume;
+    const char* reason;
+    size_t names;  // tried, and left where the volume says that they are another's
+    bool left;
+  } cases[] = {
+      {"another's",
+       {.owner = other, .group = other, .type = EXT4_SUPER_MAGIC},
+       "it belongs to another user, on a volume that keeps owners",
+       2,
+       true},
+      {"the user's with a mode that stays",
+       {.owner = geteuid(), .group = getegid(), .permissions = 0500, .type = EXT4_SUPER_MAGIC},
+       "others may enter it, on a volume that keeps modes",
+       1,
+       false},
+  };
+  for (const auto& c : cases) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(fmt::format("{}{}", c.what, earlier ? ", over an earlier output" : ""));
+      const std::string target = PlaceOutput(false, earlier);
+      FaultyFileSystem disk;
+      disk.volumeWithoutOwners = c.volume;
+      logger.lines.clear();
+      const std::time_t start = std::time(nullptr);
+      const bool converted =
+          RunConversion({plugin.hostModule, std::malloc, std::free},
+                        {modelFile, target.c_str(), "ZRS"}, {.fileSystem = &disk}, logger);
+      const std::time_t end = std::time(nullptr);
+      EXPECT_FALSE(converted);
+      EXPECT_EQ(disk.OperationCount(FileOperation::Create), c.names) << "folders made";
+      ASSERT_EQ(logger.lines.size(), 1u) << testing::PrintToString(logger.lines);
+      // The last that was tried: the first has the usual name, the time and the process id.
+      std::vector<std::string> tried = folder.Names();
+      std::erase(tried, std::filesystem::path(target).filename().string());
+      const auto line = [&](const std::string& name) {
+        return fmt::format("{} {} Unable to create the temporary folder '{}/{}': {}.",
+                           static_cast<int>(LogLevel::Error), static_cast<int>(LogFlag::Error),
+                           folder.Root(), name, c.reason);
+      };
+      bool named = false;
+      if (c.left) {
+        ASSERT_EQ(tried.size(), c.names);
+        for (const std::string& name : tried) named = named || logger.lines[0] == line(name);
+        for (const std::string& name : tried) std::filesystem::remove(folder / name);
+      } else {
+        for (std::time_t second = start; second <= end; ++second) {
+          named = named || logger.lines[0] == line(fmt::format("{}{}", second, getpid()));
+        }
+      }
+      EXPECT_TRUE(named) << logger.lines[0];
+      ExpectOutcome(target, false, earlier, false);
+    }
+  }
+}
+
 // What a folder holds: each name, with a link's text; nothing where it is no folder.
 std::vector<std::string> Listing(const std::string& path) {
   namespace fs = std::filesystem;
@@ -864,10 +930,11 @@ TEST_F(Driver, ARelativeOutputIsWrittenInTheCurrentFolderWhereverItIsNow) {
 // user moves it aside and puts a folder in its place: one of their own, which holds links named as
 // the conversion's files and as the output, to a file of the converting user's; or, where the
 // output's folder is root's, one of root's that others share, with the files of others. On the
-// local disk and on a FUSE volume that keeps owners and modes, the conversion fails and says why,
-// nothing in the folder put there is made, changed, followed or taken away, and nothing is left
-// beside the output.
-TEST_F(Driver, FailsWhereAnotherUserSwapsTheTemporaryFolderBeforeItIsOpened) {
+// local disk and on a FUSE volume that keeps owners and modes, nothing in the folder put there is
+// made, changed, followed or taken away. Another's folder may be a race that was lost: the
+// conversion goes on under another name that nobody can foresee. Root's own, which others may
+// enter, would have been made with another mode: the conversion fails and says why.
+TEST_F(Driver, AFolderSwappedInBeforeTheTemporaryFolderIsOpenedIsLeftAsItIs) {
   namespace fs = std::filesystem;
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users of a swap";
   std::string pageTemplate = PageTemplateForOthers();
@@ -916,14 +983,12 @@ TEST_F(Driver, FailsWhereAnotherUserSwapsTheTemporaryFolderBeforeItIsOpened) {
           const std::vector<std::string> planted = Listing(putThere);
           const std::string putThereWas = Described(putThere);
           // Root's own folder is root's, but others may enter it.
-          const std::string refusal =
-              fmt::format("': {}.", std::error_code(place.roots && victim == 0
-                                                        ? Store::PrivateFolderError::NotPrivate
-                                                        : Store::PrivateFolderError::NotTheUsers)
-                                        .message());
+          const bool refused = place.roots && victim == 0;
+          const std::string refusal = fmt::format(
+              "': {}.", std::error_code(Store::PrivateFolderError::NotPrivate).message());
 
           std::string swapped;  // the name of the temporary folder
-          const std::optional<bool> failedAsRefused = RunTraced(
+          const std::optional<bool> asExpected = RunTraced(
               [&] {
                 if (!Become(victim)) return false;
                 const std::string target = parent + '/' + name;
@@ -933,10 +998,13 @@ TEST_F(Driver, FailsWhereAnotherUserSwapsTheTemporaryFolderBeforeItIsOpened) {
                     logger);
                 // The swap is seen only by the process that traces this one.
                 const std::string start = "Unable to create the temporary folder '" + parent + '/';
-                return !converted &&
-                       std::ranges::any_of(logger.lines, [&](const std::string& line) {
-                         return line.find(start) != std::string::npos && line.ends_with(refusal);
-                       });
+                return refused ? !converted && std::ranges::any_of(logger.lines,
+                                                                   [&](const std::string& line) {
+                                                                     return line.find(start) !=
+                                                                                std::string::npos &&
+                                                                            line.ends_with(refusal);
+                                                                   })
+                               : converted;
               },
               [&](const std::string& path) {
                 // The first open of a new folder of the victim's in the output's folder.
@@ -953,14 +1021,22 @@ TEST_F(Driver, FailsWhereAnotherUserSwapsTheTemporaryFolderBeforeItIsOpened) {
                 }));
                 return 0;
               });
-          if (!failedAsRefused) GTEST_SKIP() << "this process may not trace a child of its own";
+          if (!asExpected) GTEST_SKIP() << "this process may not trace a child of its own";
           ASSERT_FALSE(swapped.empty()) << "the temporary folder was not opened";
-          EXPECT_TRUE(*failedAsRefused) << "the conversion was not refused its folder";
+          EXPECT_TRUE(*asExpected)
+              << (refused ? "the conversion was not refused its folder" : "the conversion failed");
           EXPECT_EQ(Listing(parent + '/' + swapped), planted) << "the folder put there changed";
           EXPECT_EQ(Described(parent + '/' + swapped), putThereWas);
           EXPECT_EQ(Described(victimsFile), victimsFileWas) << "the victim's file changed";
           // The folder that was made is where the other user put it.
-          EXPECT_THAT(Listing(parent), testing::UnorderedElementsAre("aside", swapped));
+          if (refused) {
+            EXPECT_THAT(Listing(parent), testing::UnorderedElementsAre("aside", swapped));
+          } else {
+            EXPECT_THAT(Listing(parent), testing::UnorderedElementsAre("aside", swapped, name));
+            const std::string written = parent + '/' + name;
+            const Bytes stream = page ? DecodeBase64(ReadTextFile(written)) : ReadFile(written);
+            EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+          }
           fs::remove_all(parent);
         }
       }

@@ -158,8 +158,9 @@ bool FaultyFileSystem::CreateDirectory(const Path& path) {
 }
 
 // The steps that the default file system takes to hold and make folders, counted and failed here:
-// the open of the current directory as an Open, the volume's test as an Inspect, a change of mode
-// as a Mode and the take-away of a refused folder as a Remove.
+// the open of the current directory as an Open, what a new folder and its parent are and the
+// volume's test as Inspects, a change of mode as a Mode and the take-away of a refused folder as a
+// Remove.
 class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
  public:
   explicit FaultySteps(FaultyFileSystem& owner) : owner_(owner) {}
@@ -177,6 +178,7 @@ class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
   }
 
   int Inspect(int descriptor, const Path& path, struct stat& status) override {
+    if (owner_.Strike(FileOperation::Inspect, path)) return Fail();
     if (System::Inspect(descriptor, path, status) != 0) return -1;
     if (const std::optional<Volume>& volume = owner_.volumeWithoutOwners) {
       status.st_uid = volume->owner;

@@ -121,5 +121,4 @@ std::optional<bool> RunTraced(const std::function<bool()>& work,
   }
 }
 
-
 }  // namespace ZR::Testing

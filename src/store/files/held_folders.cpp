@@ -83,6 +83,10 @@ constexpr mode_t kOwnerOnly = 0700;
 // Room for "/proc/self/fd/" and any descriptor's number.
 constexpr size_t kDescriptorNameSize = 32;
 constexpr mode_t kModeBits = 07777;
+// How often the removal of a folder that was made and refused is tried.
+constexpr int kTakeAwayAttempts = 2;
+
+std::error_code LastError() { return {errno, std::generic_category()}; }
 
 int Fail(int error) {
   errno = error;
@@ -476,45 +480,70 @@ bool HasTheSameOwnerAndMode(const struct stat& one, const struct stat& other) {
          (one.st_mode & kModeBits) == (other.st_mode & kModeBits);
 }
 
+// Removes what has `name` in `parent` while the name still names `made`, with `remove`, which gives
+// 0 where it removed it; a removal that fails is tried once more.
+template <typename Remove>
+void TakeAwayWhileNamed(int parent, const char* name, const struct stat& made, Remove remove) {
+  for (int attempt = 0; attempt < kTakeAwayAttempts; ++attempt) {
+    struct stat now {};
+    if (fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !IsSameFile(now, {made.st_dev, made.st_ino}) || remove() == 0) {
+      return;
+    }
+  }
+}
+
 // Whether the volume keeps the owner and the modes that are asked of it, as a file made for the
 // question shows: given no mode and then the owner's, it comes back as the user's with each, where
 // a volume that gives every file its mount's owner and mode shows one mode for both. Its name is
 // drawn from the folder's, beside it; the file is the one that was made, whatever has its name, and
-// its name goes again while it still names it. True where the question can't be asked, so that
-// nothing is taken for the volume's own on a guess.
-bool KeepsOwnersAndModes(FolderSteps& steps, int parent, const std::string& name,
-                         const Path& path) {
+// its name goes again while it still names it. The system's reason where the question can't be
+// asked, so that nothing is taken for the volume's own, nor for somebody else's, on a guess.
+std::error_code KeepsOwnersAndModes(FolderSteps& steps, int parent, const std::string& name,
+                                    const Path& path, bool& keeps) {
   const std::string probeName = name + ".probe";
   const Path probePath = path.ParentPath() / Path(probeName);
   const Descriptor probe(steps.MakeFile(parent, probeName.c_str(), probePath));
   struct stat made {};
-  if (probe.Get() < 0 || fstat(probe.Get(), &made) != 0) return true;
+  if (probe.Get() < 0 || fstat(probe.Get(), &made) != 0) return LastError();
   const uid_t user = geteuid();
-  const auto keeps = [&](mode_t mode) {
+  std::error_code error;
+  const auto keepsMode = [&](mode_t mode) {
     struct stat status {};
+    // A volume that refuses a mode keeps none.
     if (steps.SetMode(probe.Get(), probePath, mode) != 0) return false;
-    return steps.Inspect(probe.Get(), probePath, status) != 0 ||
-           (status.st_uid == user && (status.st_mode & kModeBits) == mode);
+    if (steps.Inspect(probe.Get(), probePath, status) != 0) {
+      error = LastError();
+      return false;
+    }
+    return status.st_uid == user && (status.st_mode & kModeBits) == mode;
   };
   constexpr mode_t kOwnersMode = 0600;
-  const bool keepsBoth = keeps(0) && keeps(kOwnersMode);
-  struct stat now {};
-  if (fstatat(parent, probeName.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-      IsSameFile(now, {made.st_dev, made.st_ino})) {
-    steps.RemoveFile(parent, probeName.c_str(), probePath);
-  }
-  return keepsBoth;
+  keeps = keepsMode(0) && keepsMode(kOwnersMode);
+  TakeAwayWhileNamed(parent, probeName.c_str(), made,
+                     [&] { return steps.RemoveFile(parent, probeName.c_str(), probePath); });
+  return error;
+}
+
+// Whether a volume of the type that fstatfs gives may give every file and folder the owner and mode
+// of its mount.
+bool IsWithoutOwners(int64_t type) {
+  return std::find(kVolumesWithoutOwners.begin(), kVolumesWithoutOwners.end(), type) !=
+         kVolumesWithoutOwners.end();
 }
 
 // Whether the volume is one of the kinds that may give every file and folder the owner and mode of
-// their mount, and shows that it does.
-bool KeepsNoOwners(FolderSteps& steps, int descriptor, int parent, const std::string& name,
-                   const Path& path) {
+// their mount, and shows that it does; the system's reason where it could not be told.
+std::error_code KeepsNoOwners(FolderSteps& steps, int descriptor, int parent,
+                              const std::string& name, const Path& path, bool& keepsNone) {
+  keepsNone = false;
   int64_t type = 0;
-  return steps.VolumeType(descriptor, path, type) == 0 &&
-         std::find(kVolumesWithoutOwners.begin(), kVolumesWithoutOwners.end(), type) !=
-             kVolumesWithoutOwners.end() &&
-         !KeepsOwnersAndModes(steps, parent, name, path);
+  if (steps.VolumeType(descriptor, path, type) != 0) return LastError();
+  if (!IsWithoutOwners(type)) return {};
+  bool keeps = true;
+  const std::error_code error = KeepsOwnersAndModes(steps, parent, name, path, keeps);
+  keepsNone = !error && !keeps;
+  return error;
 }
 
 // Whether `descriptor`, a folder open for reading, holds nothing, as a folder that was just made.
@@ -555,8 +584,6 @@ FolderHandle OpenFromHeld(const Place& place, Path path) {
 }
 
 bool IsLostName(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
-
-std::error_code LastError() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
@@ -683,38 +710,44 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
       return nullptr;
     }
     // Out of descriptors, say. As rmdir removes only an empty folder, one of ours that is there
-    // can lose nothing by it.
+    // can lose nothing by it: the user's, or where the volume keeps no owner, one like its parent.
     struct stat there {};
+    struct stat around {};
+    int64_t type = 0;
     if (fstatat(at, text.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode) &&
-        there.st_uid == user) {
+        (there.st_uid == user ||
+         (fstat(at, &around) == 0 && HasTheSameOwnerAndMode(there, around) &&
+          steps.VolumeType(at, parent.GetPath(), type) == 0 && IsWithoutOwners(type)))) {
       steps.RemoveFolder(at, text.c_str(), path);
     }
     return nullptr;
   }
 
+  // What was made and is refused, or can't be judged, goes again while its name still names it:
+  // the user's, or on a volume that keeps no owner, whoever it says owns it. A removal that fails
+  // is tried once more, as the conversion's own removal is.
   struct stat status {};
-  struct stat parentStatus {};
-  if (steps.Inspect(folder.Get(), path, status) != 0 ||
-      steps.Inspect(at, parent.GetPath(), parentStatus) != 0) {
-    error = LastError();
+  bool inspected = false;
+  const auto takeAway = [&](std::error_code why) {
+    struct stat made = status;
+    if (inspected || fstat(folder.Get(), &made) == 0) {
+      TakeAwayWhileNamed(at, text.c_str(), made,
+                         [&] { return steps.RemoveFolder(at, text.c_str(), path); });
+    }
+    error = why;
     return nullptr;
+  };
+
+  struct stat parentStatus {};
+  inspected = steps.Inspect(folder.Get(), path, status) == 0;
+  if (!inspected || steps.Inspect(at, parent.GetPath(), parentStatus) != 0) {
+    return takeAway(LastError());
   }
   // Something mounted at the name since is not the folder that was made.
   if (status.st_dev != parentStatus.st_dev) {
     error = std::make_error_code(std::errc::file_exists);
     return nullptr;
   }
-  // What was made and is refused goes again, while its name still names it, whoever the volume
-  // says owns it.
-  const auto takeAway = [&](PrivateFolderError why) {
-    struct stat now {};
-    if (fstatat(at, text.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
-        IsSameFile(now, {status.st_dev, status.st_ino})) {
-      steps.RemoveFolder(at, text.c_str(), path);
-    }
-    error = why;
-    return nullptr;
-  };
 
   // What mkdirat makes of 0700 under any umask or default access list: the user's, with none of the
   // bits of the group or of others, but for the set-group-id bit that a folder which gives its
@@ -729,34 +762,39 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
     return (folderStatus.st_mode & kModeBits & ~S_ISGID) == kOwnerOnly;
   };
   const bool ours = status.st_uid == user;
-  if (isAsMade(status) && !isPrivate(status) &&
-      steps.SetMode(folder.Get(), path, kOwnerOnly | (status.st_mode & S_ISGID)) == 0 &&
-      steps.Inspect(folder.Get(), path, status) != 0) {
-    error = LastError();
-    return nullptr;
+  // Why the mode could not be given, where the system said.
+  std::error_code modeError;
+  if (isAsMade(status) && !isPrivate(status)) {
+    if (steps.SetMode(folder.Get(), path, kOwnerOnly | (status.st_mode & S_ISGID)) != 0) {
+      modeError = LastError();
+    } else if (steps.Inspect(folder.Get(), path, status) != 0) {
+      return takeAway(LastError());
+    }
   }
   if (!(isAsMade(status) && isPrivate(status))) {
-    // Where the volume keeps owners, a folder that is not the user's is somebody else's, put at
-    // the name since: it is left as it is.
-    const bool keepsNoOwners = KeepsNoOwners(steps, folder.Get(), at, text, path);
+    bool keepsNoOwners = false;
+    if (const std::error_code reason =
+            KeepsNoOwners(steps, folder.Get(), at, text, path, keepsNoOwners)) {
+      return takeAway(reason);
+    }
     if (!keepsNoOwners || !HasTheSameOwnerAndMode(status, parentStatus)) {
-      const PrivateFolderError why =
-          ours ? PrivateFolderError::NotPrivate : PrivateFolderError::NotTheUsers;
-      if (ours || keepsNoOwners) return takeAway(why);
-      error = why;
+      if (isAsMade(status) || keepsNoOwners) {
+        return takeAway(modeError ? modeError
+                        : ours    ? std::error_code(PrivateFolderError::NotPrivate)
+                                  : std::error_code(PrivateFolderError::NotTheUsers));
+      }
+      // Where the volume keeps owners, a folder that was not made here was put at the name since,
+      // by somebody else or from another of the user's folders: it is left as it is.
+      error = ours ? PrivateFolderError::NotPrivate : PrivateFolderError::NotTheUsers;
       return nullptr;
     }
   }
   try {
     // One that could only be reached can be read now, as the removal reads it.
     if (fcntl(folder.Get(), F_GETFL) & O_PATH) {
-      folder.Reset(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (folder.Get() < 0) {
-        const std::error_code reason = LastError();
-        takeAway(PrivateFolderError::NotPrivate);
-        error = reason;
-        return nullptr;
-      }
+      Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (readable.Get() < 0) return takeAway(LastError());
+      folder.Reset(readable.Release());
     }
     // A folder that holds anything is not the one that was just made: somebody else's, or the
     // user's own, put at the name since. Neither is the call's to use, nor to take away.

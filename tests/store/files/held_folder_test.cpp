@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/scope_exit.h"
 #include "support/child_process.h"
+#include "support/faulty_file_system.h"
 #include "support/mounted_volume.h"
 #include "support/temp_folder.h"
 #include "support/traced_child.h"
@@ -264,6 +267,96 @@ TEST_F(HeldFolderTest, APrivateFolderIsOnlyOneThatItMadeItselfAndThatNobodyElseM
     EXPECT_TRUE(disk.RemoveAll(made->GetPath())) << mask;
     made.reset();
     EXPECT_THAT(folder.Names("out"), ElementsAre("link", "taken")) << mask;
+  }
+}
+
+// A volume that keeps no owner or mode, as the fault-injecting file system stands in for it: each
+// folder comes back with the volume's owner and mode, and no change of mode holds. A folder is
+// taken as it is only where the volume is of a kind that keeps no owner and shows the folder as it
+// shows the one that it was made in; else it is refused. One that the volume shows as the user's
+// as it was made, or on a volume of such a kind, is taken away again; where the volume keeps
+// owners, one that can't be what was made is somebody else's, and stays.
+TEST_F(HeldFolderTest, APrivateFolderOnAVolumeThatKeepsNoOwnerIsTakenOnlyWhereNoneIsKept) {
+  using Volume = FaultyFileSystem::Volume;
+  const uint32_t user = geteuid();
+  const uint32_t other = user + 1;  // only reported by the volume, never acted as
+  const auto others = [&](int64_t type) {
+    return Volume{.owner = other, .group = other, .type = type};
+  };
+  const std::error_code notTheUsers = PrivateFolderError::NotTheUsers;
+  const struct {
+    std::string what;
+    Volume volume;
+    std::error_code error = {};
+    bool stays = false;
+    // How the folder that it is made in comes back, where not as the volume's.
+    std::optional<Volume> parent = std::nullopt;
+    const char* name = "made";
+  } cases[] = {
+      {"FUSE, root's", others(FUSE_SUPER_MAGIC)},
+      {"FUSE, the user's with 0755",
+       {.owner = user, .group = getegid(), .permissions = 0755, .type = FUSE_SUPER_MAGIC}},
+      {"FAT", others(MSDOS_SUPER_MAGIC)},
+      {"exFAT", others(EXFAT_SUPER_MAGIC)},
+      {"NTFS", others(0x7366746e)},
+      {"NTFS, the older driver", others(0x5346544e)},
+      {"CIFS", others(CIFS_SUPER_MAGIC)},
+      {"SMB2", others(SMB2_SUPER_MAGIC)},
+      {"SMB", others(SMB_SUPER_MAGIC)},
+      {"ext4, another's", others(EXT4_SUPER_MAGIC), notTheUsers, true},
+      {"xfs, another's", others(XFS_SUPER_MAGIC), notTheUsers, true},
+      {"btrfs, another's", others(BTRFS_SUPER_MAGIC), notTheUsers, true},
+      {"tmpfs, another's", others(TMPFS_MAGIC), notTheUsers, true},
+      {"overlay, another's", others(OVERLAYFS_SUPER_MAGIC), notTheUsers, true},
+      {"ext4, the user's with a mode that stays",
+       {.owner = user, .group = getegid(), .permissions = 0500, .type = EXT4_SUPER_MAGIC},
+       PrivateFolderError::NotPrivate},
+      {"ext4, the user's that others may enter",
+       {.owner = user, .group = getegid(), .type = EXT4_SUPER_MAGIC},
+       PrivateFolderError::NotPrivate,
+       true},
+      // Another user's folder at the name, on a FUSE volume that keeps owners.
+      {"FUSE, another's in the user's", others(FUSE_SUPER_MAGIC), notTheUsers, false,
+       Volume{.owner = user, .group = getegid(), .type = FUSE_SUPER_MAGIC}},
+      {"FUSE, another's with a mode unlike its parent's", others(FUSE_SUPER_MAGIC), notTheUsers,
+       false,
+       Volume{.owner = other, .group = other, .permissions = 0755, .type = FUSE_SUPER_MAGIC}},
+      {"FUSE, a name that was taken", others(FUSE_SUPER_MAGIC),
+       std::make_error_code(std::errc::file_exists), false, std::nullopt, "taken"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directories(folder / "out/taken");
+    FaultyFileSystem faulty;
+    faulty.volumeWithoutOwners = c.volume;
+    const FolderHandle out = faulty.OpenFolder(folder / "out");
+    ASSERT_NE(out, nullptr);
+    if (c.parent) {
+      faulty.onOperation = [&](FileOperation operation, const Path& path) {
+        if (operation == FileOperation::Inspect) {
+          faulty.volumeWithoutOwners = path == out->GetPath() ? *c.parent : c.volume;
+        }
+      };
+    }
+    std::error_code error;
+    const FolderHandle made = faulty.CreatePrivateFolder(*out, c.name, error);
+    EXPECT_EQ(error, c.error) << error.message();
+    EXPECT_EQ(made != nullptr, !c.error);
+    if (made != nullptr) {
+      EXPECT_EQ(made->Status().owner, c.volume.owner);
+      EXPECT_EQ(made->Status().permissions, c.volume.permissions);
+      const FileHandle file = faulty.NewFile(made->GetPath() / "file");
+      EXPECT_EQ(file->CreateNew(), FileState::OpenForWrite);
+      file->Close();
+      EXPECT_THAT(folder.Names("out/made"), ElementsAre("file"));
+      EXPECT_TRUE(faulty.RemoveAll(made->GetPath()));
+    }
+    if (c.stays) {
+      EXPECT_THAT(folder.Names("out"), ElementsAre("made", "taken"));
+    } else {
+      EXPECT_THAT(folder.Names("out"), ElementsAre("taken"));
+    }
+    fs::remove_all(folder / "out");
   }
 }
 
@@ -545,6 +638,49 @@ TEST_F(HeldFolderTest, AnInterruptedStepBelowAPrivateFolderIsTakenAgain) {
   if (!opened) GTEST_SKIP() << "this process may not trace a child of its own";
   EXPECT_TRUE(interrupted);
   EXPECT_TRUE(*opened);
+}
+
+// Once the text of the current folder has been read, and before the walk opens anything, the folder
+// is moved aside, and another one, which anybody may write, is put under its name. A relative path
+// is walked from the folder that the process is in: the held folder is named by the text that was
+// read, and what is made below it lands in the folder that was held.
+TEST_F(HeldFolderTest, ARelativePathIsWalkedFromTheCurrentFolderItself) {
+  const auto before = fs::current_path();
+  const ScopeExit restore([&] { fs::current_path(before); });
+  const std::string current = folder / "current";
+  const std::string moved = folder / "moved";
+  for (const std::string relative : {"", "work"}) {
+    SCOPED_TRACE("'" + relative + "'");
+    const std::string below = relative.empty() ? "" : "/" + relative;
+    fs::create_directories(current + below);
+    fs::current_path(current);
+    const ino_t real = InodeOf(current + below);
+    bool swapped = false;
+    const std::optional<bool> reached = RunTraced(
+        [&] {
+          const FolderHandle held = disk.OpenFolder(relative);
+          return held != nullptr && held->Status().inode == real &&
+                 held->GetPath() == current + below &&
+                 disk.NewFile(held->GetPath() / "made")->CreateNew() == FileState::OpenForWrite;
+        },
+        // The open that a walk starts from, from the current folder or from the root.
+        [&](const std::string& path) {
+          if ((path == "." || path == "/") && !std::exchange(swapped, true)) {
+            fs::rename(current, moved);
+            MakeFolder(current, 0777, SomebodyElse());
+            if (!relative.empty()) MakeFolder(current + below, 0777, SomebodyElse());
+          }
+          return 0;
+        });
+    if (!reached) GTEST_SKIP() << "this process may not trace a child of its own";
+    EXPECT_TRUE(swapped) << "the walk opened neither the current folder nor the root";
+    EXPECT_TRUE(*reached) << "the walk did not reach the folder that the process is in";
+    EXPECT_THAT(folder.Names("moved" + below), ElementsAre("made"));
+    EXPECT_THAT(folder.Names("current" + below), IsEmpty());
+    fs::current_path(before);
+    fs::remove_all(current);
+    fs::remove_all(moved);
+  }
 }
 
 }  // namespace
