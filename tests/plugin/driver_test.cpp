@@ -547,12 +547,12 @@ TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
   } cases[] = {
       {"another's",
        {.owner = other, .group = other, .type = EXT4_SUPER_MAGIC},
-       "it belongs to another user, on a volume that keeps owners",
+       "it belongs to another user",
        2,
        true},
       {"the user's with a mode that stays",
        {.owner = geteuid(), .group = getegid(), .permissions = 0500, .type = EXT4_SUPER_MAGIC},
-       "others may enter it, on a volume that keeps modes",
+       "others may enter it",
        1,
        false},
   };

@@ -159,7 +159,8 @@ bool FaultyFileSystem::CreateDirectory(const Path& path) {
 
 // The steps that the default file system takes to hold and make folders, counted and failed here:
 // the open of the current directory as an Open, what a new folder and its parent are and the
-// volume's test as Inspects, a change of mode as a Mode and the take-away of a refused folder as a
+// volume's test as Inspects, the reading of a new folder as a Read, a change of mode as a Mode, the
+// file that asks the volume as a Create, and the take-away of a refused folder or of that file as a
 // Remove.
 class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
  public:
@@ -198,6 +199,12 @@ class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
     if (!owner_.volumeWithoutOwners) return System::VolumeType(descriptor, path, type);
     type = owner_.volumeWithoutOwners->type;
     return 0;
+  }
+
+  ssize_t ReadEntries(int descriptor, const Path& path, char* buffer, size_t size) override {
+    return owner_.Strike(FileOperation::Read, path)
+               ? Fail()
+               : System::ReadEntries(descriptor, path, buffer, size);
   }
 
   int RemoveFolder(int parent, const char* name, const Path& path) override {

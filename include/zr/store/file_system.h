@@ -127,29 +127,34 @@ class FileSystem {
   // the folder that it stands in lets it be trusted (see IsTrusted): in a sticky folder that others
   // may write, only a link that belongs to the process's user or to the folder's owner. Below the
   // folder, links are followed as the system follows them. Null where it can't be reached, or a
-  // link on the way is refused. A folder that is held already is shared, not opened again.
+  // link on the way is refused. A folder that is held already, named by an absolute path, is
+  // shared, not opened again.
   virtual FolderHandle OpenFolder(const Path& path) = 0;
   // Makes the directory `name`, a single element, in `parent`, where nothing has the name yet, not
   // even a link, and holds it. Only this process's user may enter or list it, and below it no link
-  // is followed at all: what was made must be, once opened, a directory of the process's user,
-  // which is then given the mode 0700, or 02700 where a set-group-id folder passes its group on to
-  // it. A volume that keeps no owner or mode gives each folder its own: there a folder with the
-  // owner, group and mode of `parent` is taken as it is, as nothing more private can be had. Null
-  // where no folder is made, with `error` saying why: std::errc::file_exists where the name was
-  // taken, or stopped naming what was made, before the folder was held; a PrivateFolderError where
-  // what was made was refused, and is taken away again; the system's reason where nothing could be
-  // made or opened.
+  // is followed at all: what was made must be, once opened, an empty directory of the process's
+  // user that neither its group nor others may enter, as mkdir makes one under any umask, which is
+  // then given the mode 0700, or 02700 where a set-group-id folder passes its group on to it. A
+  // volume that keeps no owner or mode gives each folder its own: there a folder with the owner,
+  // group and mode of `parent` is taken as it is, as nothing more private can be had, once a file
+  // made beside it for the question, and removed again, shows that the volume keeps neither. Null
+  // where no folder is held, with `error` saying why: std::errc::file_exists where the name was
+  // taken, or stopped naming what was made, or names a folder that holds something; a
+  // PrivateFolderError where the folder at the name is refused; the system's reason where nothing
+  // could be made, opened, read or asked. What was made and is not held is taken away again, while
+  // its name still names it; a folder that was put at the name since is left as it is.
   virtual FolderHandle CreatePrivateFolder(const Folder& parent, const Path& name,
                                            std::error_code& error) = 0;
   // The same, with every missing parent.
   virtual bool CreateDirectories(const Path& path) = 0;
 };
 
-// Why CreatePrivateFolder refused a folder that it made.
+// Why CreatePrivateFolder refused the folder that it found at the name.
 enum class PrivateFolderError {
-  // It belongs to another user, on a volume that keeps owners.
+  // It belongs to another user, on a volume that keeps owners, or has another owner than the
+  // folder around it, on one that keeps none.
   NotTheUsers = 1,
-  // Its mode is not 0700 and can't be made so, on a volume that keeps modes.
+  // It is the user's, but its mode lets others in and can't be made 0700.
   NotPrivate,
 };
 std::error_code make_error_code(PrivateFolderError error);

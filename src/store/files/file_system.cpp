@@ -22,10 +22,8 @@ class PrivateFolderCategory final : public std::error_category {
 
   std::string message(int error) const override {
     switch (static_cast<PrivateFolderError>(error)) {
-      case PrivateFolderError::NotTheUsers:
-        return "it belongs to another user, on a volume that keeps owners";
-      case PrivateFolderError::NotPrivate:
-        return "others may enter it, on a volume that keeps modes";
+      case PrivateFolderError::NotTheUsers: return "it belongs to another user";
+      case PrivateFolderError::NotPrivate: return "others may enter it";
     }
     return "refused";
   }

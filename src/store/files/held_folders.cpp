@@ -510,8 +510,11 @@ std::error_code KeepsOwnersAndModes(FolderSteps& steps, int parent, const std::s
   std::error_code error;
   const auto keepsMode = [&](mode_t mode) {
     struct stat status {};
-    // A volume that refuses a mode keeps none.
-    if (steps.SetMode(probe.Get(), probePath, mode) != 0) return false;
+    if (steps.SetMode(probe.Get(), probePath, mode) != 0) {
+      // A volume that refuses a mode keeps none; any other failure tells nothing.
+      if (errno != EPERM && errno != EACCES) error = LastError();
+      return false;
+    }
     if (steps.Inspect(probe.Get(), probePath, status) != 0) {
       error = LastError();
       return false;
@@ -532,34 +535,24 @@ bool IsWithoutOwners(int64_t type) {
          kVolumesWithoutOwners.end();
 }
 
-// Whether the volume is one of the kinds that may give every file and folder the owner and mode of
-// their mount, and shows that it does; the system's reason where it could not be told.
-std::error_code KeepsNoOwners(FolderSteps& steps, int descriptor, int parent,
-                              const std::string& name, const Path& path, bool& keepsNone) {
-  keepsNone = false;
-  int64_t type = 0;
-  if (steps.VolumeType(descriptor, path, type) != 0) return LastError();
-  if (!IsWithoutOwners(type)) return {};
-  bool keeps = true;
-  const std::error_code error = KeepsOwnersAndModes(steps, parent, name, path, keeps);
-  keepsNone = !error && !keeps;
-  return error;
-}
+enum class Contents { Nothing, Something, Unknown };
 
-// Whether `descriptor`, a folder open for reading, holds nothing, as a folder that was just made.
-bool HoldsNothing(int descriptor) {
+// What `descriptor`, a folder open for reading, holds: nothing, as a folder that was just made, or
+// something; Unknown, with errno, where it can't be read.
+Contents ContentsOf(FolderSteps& steps, int descriptor, const Path& path) {
   alignas(dirent64) EntryBuffer buffer;
-  for (ssize_t size; (size = getdents64(descriptor, buffer.data(), buffer.size())) != 0;) {
-    if (size < 0) return false;
+  for (ssize_t size;
+       (size = steps.ReadEntries(descriptor, path, buffer.data(), buffer.size())) != 0;) {
+    if (size < 0) return Contents::Unknown;
     for (const char* next = buffer.data(); next < buffer.data() + size;) {
       const auto* entry = reinterpret_cast<const dirent64*>(next);
       next += entry->d_reclen;
       if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-        return false;
+        return Contents::Something;
       }
     }
   }
-  return true;
+  return Contents::Nothing;
 }
 
 // The folder at `path`, which lies in or below a held one.
@@ -633,6 +626,10 @@ int FolderSteps::MakeFile(int parent, const char* name, const Path&) {
 
 int FolderSteps::RemoveFile(int parent, const char* name, const Path&) {
   return unlinkat(parent, name, 0);
+}
+
+ssize_t FolderSteps::ReadEntries(int descriptor, const Path&, char* buffer, size_t size) {
+  return getdents64(descriptor, buffer, size);
 }
 
 FolderHandle OpenHeldFolder(const Path& path, FolderSteps& steps) {
@@ -709,8 +706,9 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
       error = std::make_error_code(std::errc::file_exists);
       return nullptr;
     }
-    // Out of descriptors, say. As rmdir removes only an empty folder, one of ours that is there
-    // can lose nothing by it: the user's, or where the volume keeps no owner, one like its parent.
+    // Out of descriptors, say. As rmdir removes only an empty folder, what may be ours can lose
+    // nothing by it: the user's, or on a volume of a kind that may keep no owner, which can't be
+    // asked now, one like its parent.
     struct stat there {};
     struct stat around {};
     int64_t type = 0;
@@ -723,9 +721,9 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
     return nullptr;
   }
 
-  // What was made and is refused, or can't be judged, goes again while its name still names it:
-  // the user's, or on a volume that keeps no owner, whoever it says owns it. A removal that fails
-  // is tried once more, as the conversion's own removal is.
+  // What was made and is refused, or can't be judged, goes again while its name still names it,
+  // whoever the volume says owns it. A removal that fails is tried once more, as the conversion's
+  // own removal is.
   struct stat status {};
   bool inspected = false;
   const auto takeAway = [&](std::error_code why) {
@@ -761,10 +759,24 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
   const auto isPrivate = [](const struct stat& folderStatus) {
     return (folderStatus.st_mode & kModeBits & ~S_ISGID) == kOwnerOnly;
   };
+  // A folder that holds anything is not the one that was just made: somebody else's, or the
+  // user's own, put at the name since. Neither is the call's to use, to change, nor to take away.
+  // One is read before its mode is changed, or once it is taken, where it could only be reached.
+  const auto isEmpty = [&] {
+    switch (ContentsOf(steps, folder.Get(), path)) {
+      case Contents::Nothing: return true;
+      case Contents::Something: error = std::make_error_code(std::errc::file_exists); break;
+      case Contents::Unknown: takeAway(LastError()); break;
+    }
+    return false;
+  };
+  const bool readable = (fcntl(folder.Get(), F_GETFL) & O_PATH) == 0;
+
   const bool ours = status.st_uid == user;
   // Why the mode could not be given, where the system said.
   std::error_code modeError;
   if (isAsMade(status) && !isPrivate(status)) {
+    if (readable && !isEmpty()) return nullptr;
     if (steps.SetMode(folder.Get(), path, kOwnerOnly | (status.st_mode & S_ISGID)) != 0) {
       modeError = LastError();
     } else if (steps.Inspect(folder.Get(), path, status) != 0) {
@@ -772,36 +784,43 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
     }
   }
   if (!(isAsMade(status) && isPrivate(status))) {
-    bool keepsNoOwners = false;
-    if (const std::error_code reason =
-            KeepsNoOwners(steps, folder.Get(), at, text, path, keepsNoOwners)) {
-      return takeAway(reason);
+    // On a volume of a kind that may keep no owner or mode, one like the folder around it is the
+    // volume's own, where the volume shows that it keeps neither.
+    int64_t type = 0;
+    std::error_code reason;
+    bool keeps = true;
+    // Whether the folder has the volume's look, on a volume that could not tell what it keeps.
+    bool mayBeTheVolumes = false;
+    if (steps.VolumeType(folder.Get(), path, type) != 0) {
+      reason = LastError();
+      mayBeTheVolumes = HasTheSameOwnerAndMode(status, parentStatus);
+    } else if (IsWithoutOwners(type) && HasTheSameOwnerAndMode(status, parentStatus)) {
+      reason = KeepsOwnersAndModes(steps, at, text, path, keeps);
+      mayBeTheVolumes = static_cast<bool>(reason);
     }
-    if (!keepsNoOwners || !HasTheSameOwnerAndMode(status, parentStatus)) {
-      if (isAsMade(status) || keepsNoOwners) {
-        return takeAway(modeError ? modeError
-                        : ours    ? std::error_code(PrivateFolderError::NotPrivate)
-                                  : std::error_code(PrivateFolderError::NotTheUsers));
+    if (reason || keeps) {
+      if (!reason) {
+        reason = modeError ? modeError
+                 : ours    ? std::error_code(PrivateFolderError::NotPrivate)
+                           : std::error_code(PrivateFolderError::NotTheUsers);
       }
+      // What was made here goes again, as may what has the look of the volume that could not tell.
       // Where the volume keeps owners, a folder that was not made here was put at the name since,
-      // by somebody else or from another of the user's folders: it is left as it is.
-      error = ours ? PrivateFolderError::NotPrivate : PrivateFolderError::NotTheUsers;
+      // by somebody else or from another of the user's folders, and is left as it is; so is one
+      // unlike the folder around it.
+      if (isAsMade(status) || mayBeTheVolumes) return takeAway(reason);
+      error = reason;
       return nullptr;
     }
   }
   try {
     // One that could only be reached can be read now, as the removal reads it.
-    if (fcntl(folder.Get(), F_GETFL) & O_PATH) {
-      Descriptor readable(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (readable.Get() < 0) return takeAway(LastError());
-      folder.Reset(readable.Release());
+    if (!readable) {
+      Descriptor opened(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (opened.Get() < 0) return takeAway(LastError());
+      folder.Reset(opened.Release());
     }
-    // A folder that holds anything is not the one that was just made: somebody else's, or the
-    // user's own, put at the name since. Neither is the call's to use, nor to take away.
-    if (!HoldsNothing(folder.Get())) {
-      error = std::make_error_code(std::errc::file_exists);
-      return nullptr;
-    }
+    if (!isEmpty()) return nullptr;
     return std::make_unique<OsFolder>(std::move(path), status, Share(folder), FolderKind::Private,
                                       held->Shared(), std::move(ownName));
   } catch (...) {

@@ -164,6 +164,8 @@ class FolderSteps {
   virtual int SetMode(int descriptor, const Path& path, mode_t mode);
   // The type of the volume that holds the folder, as statfs gives it.
   virtual int VolumeType(int descriptor, const Path& path, int64_t& type);
+  // Reads the next entries of a new folder, open for reading, as getdents64 does.
+  virtual ssize_t ReadEntries(int descriptor, const Path& path, char* buffer, size_t size);
   // Removes the empty folder `name` of `parent`.
   virtual int RemoveFolder(int parent, const char* name, const Path& path);
   // Makes the new file `name` in `parent`, which only its owner may read and write, and opens it

@@ -274,8 +274,8 @@ TEST_F(HeldFolderTest, APrivateFolderIsOnlyOneThatItMadeItselfAndThatNobodyElseM
 // folder comes back with the volume's owner and mode, and no change of mode holds. A folder is
 // taken as it is only where the volume is of a kind that keeps no owner and shows the folder as it
 // shows the one that it was made in; else it is refused. One that the volume shows as the user's
-// as it was made, or on a volume of such a kind, is taken away again; where the volume keeps
-// owners, one that can't be what was made is somebody else's, and stays.
+// as it was made is taken away again; one that can't be what was made, another's or one unlike the
+// folder around it, was put at the name by somebody else, and stays.
 TEST_F(HeldFolderTest, APrivateFolderOnAVolumeThatKeepsNoOwnerIsTakenOnlyWhereNoneIsKept) {
   using Volume = FaultyFileSystem::Volume;
   const uint32_t user = geteuid();
@@ -316,11 +316,10 @@ TEST_F(HeldFolderTest, APrivateFolderOnAVolumeThatKeepsNoOwnerIsTakenOnlyWhereNo
        PrivateFolderError::NotPrivate,
        true},
       // Another user's folder at the name, on a FUSE volume that keeps owners.
-      {"FUSE, another's in the user's", others(FUSE_SUPER_MAGIC), notTheUsers, false,
+      {"FUSE, another's in the user's", others(FUSE_SUPER_MAGIC), notTheUsers, true,
        Volume{.owner = user, .group = getegid(), .type = FUSE_SUPER_MAGIC}},
       {"FUSE, another's with a mode unlike its parent's", others(FUSE_SUPER_MAGIC), notTheUsers,
-       false,
-       Volume{.owner = other, .group = other, .permissions = 0755, .type = FUSE_SUPER_MAGIC}},
+       true, Volume{.owner = other, .group = other, .permissions = 0755, .type = FUSE_SUPER_MAGIC}},
       {"FUSE, a name that was taken", others(FUSE_SUPER_MAGIC),
        std::make_error_code(std::errc::file_exists), false, std::nullopt, "taken"},
   };
@@ -358,6 +357,66 @@ TEST_F(HeldFolderTest, APrivateFolderOnAVolumeThatKeepsNoOwnerIsTakenOnlyWhereNo
     }
     fs::remove_all(folder / "out");
   }
+}
+
+// What can't be read of a new folder, or asked of its volume, leaves the folder not taken: it is
+// taken away again, the file that asked too, and the reason is the system's, which draws no other
+// name.
+TEST_F(HeldFolderTest, AFolderThatCanNotBeReadOrJudgedIsTakenAwayWithTheSystemsReason) {
+  using Volume = FaultyFileSystem::Volume;
+  const uint32_t other = geteuid() + 1;  // only reported by the volume, never acted as
+  const struct {
+    const char* what;
+    FileFault fault;
+    std::optional<Volume> volume;
+  } cases[] = {
+      {"the folder can't be read", {.operation = FileOperation::Read, .fileName = "made"}, {}},
+      {"the volume can't be asked",
+       {.operation = FileOperation::Mode, .fileName = "made.probe"},
+       Volume{.owner = other, .group = other}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::create_directory(folder / "out");
+    FaultyFileSystem faulty;
+    faulty.volumeWithoutOwners = c.volume;
+    const FolderHandle out = faulty.OpenFolder(folder / "out");
+    ASSERT_NE(out, nullptr);
+    faulty.Inject(c.fault);
+    std::error_code error;
+    EXPECT_EQ(faulty.CreatePrivateFolder(*out, "made", error), nullptr);
+    EXPECT_EQ(faulty.FailureCount(), 1u);
+    EXPECT_EQ(error, std::errc::io_error) << error.message();
+    EXPECT_THAT(folder.Names("out"), IsEmpty());
+    fs::remove_all(folder / "out");
+  }
+}
+
+// A folder that holds something when it is opened is not the one that was made, whoever's it is:
+// it is left as it is, its mode too, and its name is taken to be somebody else's.
+TEST_F(HeldFolderTest, AFolderThatHoldsSomethingIsLeftAsItIs) {
+  fs::create_directory(folder / "out");
+  const FolderHandle out = disk.OpenFolder(folder / "out");
+  ASSERT_NE(out, nullptr);
+  const std::string made = folder / "out/made";
+  FaultyFileSystem faulty;
+  // Before the folder is looked at, and given its mode: one that the umask made 0300.
+  bool filled = false;
+  faulty.onOperation = [&](FileOperation operation, const Path& path) {
+    if (operation == FileOperation::Inspect && path == made && !std::exchange(filled, true)) {
+      WriteTextFile(made + "/somebody's", "");
+    }
+  };
+  const mode_t before = umask(0477);
+  std::error_code error;
+  const FolderHandle held = faulty.CreatePrivateFolder(*out, "made", error);
+  umask(before);
+  EXPECT_TRUE(filled);
+  EXPECT_EQ(held, nullptr);
+  EXPECT_EQ(error, std::errc::file_exists) << error.message();
+  EXPECT_THAT(folder.Names("out/made"), ElementsAre("somebody's"));
+  EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_write | fs::perms::owner_exec);
+  fs::permissions(made, fs::perms::owner_all);
 }
 
 // A folder that gives its group to what is made in it, as a project's folder of mode 2770 does,
