@@ -400,14 +400,16 @@ TEST_F(HeldFolderTest, AFolderThatHoldsSomethingIsLeftAsItIs) {
   ASSERT_NE(out, nullptr);
   const std::string made = folder / "out/made";
   FaultyFileSystem faulty;
-  // Before the folder is looked at, and given its mode: one that the umask made 0300.
+  // Before the folder is looked at, and given its mode: one that the umask made 0500.
   bool filled = false;
   faulty.onOperation = [&](FileOperation operation, const Path& path) {
     if (operation == FileOperation::Inspect && path == made && !std::exchange(filled, true)) {
+      fs::permissions(made, fs::perms::owner_all);
       WriteTextFile(made + "/somebody's", "");
+      fs::permissions(made, fs::perms::owner_read | fs::perms::owner_exec);
     }
   };
-  const mode_t before = umask(0477);
+  const mode_t before = umask(0277);
   std::error_code error;
   const FolderHandle held = faulty.CreatePrivateFolder(*out, "made", error);
   umask(before);
@@ -415,7 +417,7 @@ TEST_F(HeldFolderTest, AFolderThatHoldsSomethingIsLeftAsItIs) {
   EXPECT_EQ(held, nullptr);
   EXPECT_EQ(error, std::errc::file_exists) << error.message();
   EXPECT_THAT(folder.Names("out/made"), ElementsAre("somebody's"));
-  EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_write | fs::perms::owner_exec);
+  EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_read | fs::perms::owner_exec);
   fs::permissions(made, fs::perms::owner_all);
 }
 
