@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <utility>
 #include <vector>
@@ -775,12 +776,15 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
   const bool ours = status.st_uid == user;
   // Why the mode could not be given, where the system said.
   std::error_code modeError;
+  // The mode that the folder had, where it was given another.
+  std::optional<mode_t> madeMode;
   if (isAsMade(status) && !isPrivate(status)) {
     if (readable && !isEmpty()) return nullptr;
     if (steps.SetMode(folder.Get(), path, kOwnerOnly | (status.st_mode & S_ISGID)) != 0) {
       modeError = LastError();
-    } else if (steps.Inspect(folder.Get(), path, status) != 0) {
-      return takeAway(LastError());
+    } else {
+      madeMode = status.st_mode & kModeBits;
+      if (steps.Inspect(folder.Get(), path, status) != 0) return takeAway(LastError());
     }
   }
   if (!(isAsMade(status) && isPrivate(status))) {
@@ -820,7 +824,11 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
       if (opened.Get() < 0) return takeAway(LastError());
       folder.Reset(opened.Release());
     }
-    if (!isEmpty()) return nullptr;
+    if (!isEmpty()) {
+      // One that could not be read before it had its mode, and holds something, gets its own back.
+      if (error == std::errc::file_exists && madeMode) steps.SetMode(folder.Get(), path, *madeMode);
+      return nullptr;
+    }
     return std::make_unique<OsFolder>(std::move(path), status, Share(folder), FolderKind::Private,
                                       held->Shared(), std::move(ownName));
   } catch (...) {

@@ -127,6 +127,9 @@ class OsFileSystem final : public FileSystem {
   FileHandle NewEmptyFile() override { return std::make_unique<OsFile>(); }
 
   Path Normalize(const Path& path) override {
+    // A path in or below a held folder is reached through the folder, wherever it is now: the
+    // names in its text are not looked at again, which would lead elsewhere once one is changed.
+    if (Place(path, Reach::Thing).IsHeld()) return path;
     const Path current = ".";
     const Path parent = "..";
     Path result;

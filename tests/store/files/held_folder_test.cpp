@@ -393,32 +393,58 @@ TEST_F(HeldFolderTest, AFolderThatCanNotBeReadOrJudgedIsTakenAwayWithTheSystemsR
 }
 
 // A folder that holds something when it is opened is not the one that was made, whoever's it is:
-// it is left as it is, its mode too, and its name is taken to be somebody else's.
+// it is left as it is, its mode too, and its name is taken to be somebody else's. The umasks make
+// it one that may be read, and one that a user who is not root can only reach before its mode is
+// changed.
 TEST_F(HeldFolderTest, AFolderThatHoldsSomethingIsLeftAsItIs) {
   fs::create_directory(folder / "out");
   const FolderHandle out = disk.OpenFolder(folder / "out");
   ASSERT_NE(out, nullptr);
   const std::string made = folder / "out/made";
-  FaultyFileSystem faulty;
-  // Before the folder is looked at, and given its mode: one that the umask made 0500.
-  bool filled = false;
-  faulty.onOperation = [&](FileOperation operation, const Path& path) {
-    if (operation == FileOperation::Inspect && path == made && !std::exchange(filled, true)) {
-      fs::permissions(made, fs::perms::owner_all);
-      WriteTextFile(made + "/somebody's", "");
-      fs::permissions(made, fs::perms::owner_read | fs::perms::owner_exec);
-    }
-  };
-  const mode_t before = umask(0277);
-  std::error_code error;
-  const FolderHandle held = faulty.CreatePrivateFolder(*out, "made", error);
-  umask(before);
-  EXPECT_TRUE(filled);
-  EXPECT_EQ(held, nullptr);
-  EXPECT_EQ(error, std::errc::file_exists) << error.message();
-  EXPECT_THAT(folder.Names("out/made"), ElementsAre("somebody's"));
-  EXPECT_EQ(fs::status(made).permissions(), fs::perms::owner_read | fs::perms::owner_exec);
-  fs::permissions(made, fs::perms::owner_all);
+  for (const mode_t mask : {mode_t{0277}, mode_t{0477}}) {
+    SCOPED_TRACE(mask);
+    const auto mode = static_cast<fs::perms>(0700 & ~mask);
+    FaultyFileSystem faulty;
+    // Before the folder is looked at, and given its mode.
+    bool filled = false;
+    faulty.onOperation = [&](FileOperation operation, const Path& path) {
+      if (operation == FileOperation::Inspect && path == made && !std::exchange(filled, true)) {
+        fs::permissions(made, fs::perms::owner_all);
+        WriteTextFile(made + "/somebody's", "");
+        fs::permissions(made, mode);
+      }
+    };
+    const mode_t before = umask(mask);
+    std::error_code error;
+    const FolderHandle held = faulty.CreatePrivateFolder(*out, "made", error);
+    umask(before);
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(error, std::errc::file_exists) << error.message();
+    EXPECT_EQ(fs::status(made).permissions(), mode);
+    fs::permissions(made, fs::perms::owner_all);
+    EXPECT_THAT(folder.Names("out/made"), ElementsAre("somebody's"));
+    fs::remove_all(made);
+  }
+}
+
+// A path below a held folder is reached through it, and is not normalized by its names again: a
+// link before a ".." in it that is changed since leads nowhere else.
+TEST_F(HeldFolderTest, APathBelowAHeldFolderIsNotNormalizedByItsNamesAgain) {
+  fs::create_directories(folder / "shared/real/deep");
+  fs::create_directory_symlink("real/deep", folder / "shared/link");
+  const FolderHandle out = disk.OpenFolder(folder / "shared/link/..");
+  ASSERT_NE(out, nullptr);
+  const FolderHandle work = MakePrivate(disk, *out, "work");
+  ASSERT_NE(work, nullptr);
+  fs::remove(folder / "shared/link");
+  fs::create_directory(folder / "shared/link");
+  const Path normal = disk.Normalize(work->GetPath() / "model");
+  EXPECT_EQ(normal, work->GetPath() / "model");
+  EXPECT_TRUE(disk.CreateDirectory(normal));
+  EXPECT_THAT(folder.Names("shared/real/work"), ElementsAre("model"));
+  EXPECT_THAT(folder.Names("shared"), ElementsAre("link", "real"));
+  EXPECT_TRUE(disk.RemoveAll(work->GetPath()));
 }
 
 // A folder that gives its group to what is made in it, as a project's folder of mode 2770 does,
@@ -483,10 +509,11 @@ TEST_F(HeldFolderTest, OpenFolderFollowsALinkOnlyWhereItsFolderLetsItBeTrusted) 
                                 ? InodeOf(target + way.reached)
                                 : 0;
       const auto reaches = [&] {
+        // Once the folder is held, the path is no longer normalized by its names.
+        const Path normal = FileSystem::Default().Normalize(way.path);
         const FolderHandle held = FileSystem::Default().OpenFolder(way.path);
         if (held == nullptr) return !c.followed;
-        return c.followed && held->GetPath() == FileSystem::Default().Normalize(way.path) &&
-               held->Status().inode == reached;
+        return c.followed && held->GetPath() == normal && held->Status().inode == reached;
       };
       EXPECT_TRUE(As(c.caller, reaches));
     }
