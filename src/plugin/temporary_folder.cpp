@@ -46,8 +46,10 @@ TemporaryFolder::TemporaryFolder(Store::FileSystem& fileSystem, const Store::Pat
     // for every name. Somebody else's folder at a name that was just made may be a race lost once;
     // found again, it is the volume that gives every new folder another owner, as one that squashes
     // root does.
-    if (error != std::errc::file_exists && (error != Store::PrivateFolderError::NotTheUsers ||
-                                            std::exchange(foundAnothersFolder, true))) {
+    const bool worthAnother =
+        error == std::errc::file_exists || (error == Store::PrivateFolderError::NotTheUsers &&
+                                            !std::exchange(foundAnothersFolder, true));
+    if (!worthAnother) {
       logger.Log(LogLevel::Error, LogFlag::Error, L"%s",
                  fmt::format(L"Unable to create the temporary folder '{}': {}.",
                              WidenUtf8(path_.ToUtf8()), WidenUtf8(error.message())));

@@ -102,7 +102,6 @@ TEST_F(Disk, LargeMeshes) { SweepOperations(BuildLargeMeshes, 11); }
 // conversion cleanly.
 TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
   namespace fs = std::filesystem;
-  const uint32_t other = geteuid() + 1;  // only reported by the volume, never acted as
   const StreamContent whole = WholeContent(Sample::BuildCube);
   FaultyFileSystem plain;
   Rebuild(Sample::BuildCube);
@@ -120,7 +119,7 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
       {"a relative output", FileOperation::Open, true},
       {"umask 0277", FileOperation::Mode, false, 0277},
       {"a volume that keeps no owner", FileOperation::Inspect, false, 0,
-       FaultyFileSystem::Volume{.owner = other, .group = other}},
+       FaultyFileSystem::Volume::OfAnotherUser()},
       {"a folder whose mode does not hold, on a volume that keeps modes", FileOperation::Remove,
        false, 0,
        FaultyFileSystem::Volume{

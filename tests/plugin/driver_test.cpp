@@ -130,8 +130,7 @@ class Driver : public ConversionTest {
   void ExpectOutcome(const std::string& target, bool page, bool earlier, bool converted) const {
     EXPECT_NO_THROW({
       if (converted) {
-        const Bytes stream = page ? DecodeBase64(ReadTextFile(target)) : ReadFile(target);
-        EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+        ExpectTheCubeAt(target, page);
       } else if (earlier) {
         EXPECT_EQ(ReadTextFile(target), "old") << "a failed conversion changed the output";
       }
@@ -160,7 +159,7 @@ TEST_F(Driver, APageHoldsTheModelInPlaceOfItsFirstPlaceholder) {
     const std::string page = ReadTextFile(folder / name);
     ASSERT_TRUE(page.starts_with("<p>") && page.ends_with("|<!-- ZR_MODEL_DATA -->"));
     const Converted zrs(DecodeBase64(page.substr(3, page.find('|') - 3)));
-    EXPECT_EQ(zrs.PlacedUnder("cube").triangles.size(), 12u);
+    EXPECT_EQ(zrs.PlacedUnder("cube").triangles.size(), kCubeTriangles);
   }
 }
 
@@ -169,7 +168,8 @@ TEST_F(Driver, APageReplacesTheOldOneAndTouchesNothingBesideIt) {
   WriteTextFile(page, "old");
   WriteTextFile(page + ".zrs", "mine");
   ASSERT_EQ(Use(page.c_str(), "HTML", 0, TemplateOf("<!-- ZR_MODEL_DATA -->").c_str()), 1u);
-  EXPECT_EQ(Converted(DecodeBase64(ReadTextFile(page))).PlacedUnder("cube").triangles.size(), 12u);
+  EXPECT_EQ(Converted(DecodeBase64(ReadTextFile(page))).PlacedUnder("cube").triangles.size(),
+            kCubeTriangles);
   EXPECT_EQ(ReadTextFile(page + ".zrs"), "mine");
   EXPECT_THAT(folder.Names(), ElementsAre("page.html", "page.html.zrs"));
 }
@@ -184,7 +184,7 @@ TEST_F(Driver, TheOutputKeepsWhatItIs) {
   EXPECT_EQ(Use((folder / "link.zrs").c_str(), "ZRS"), 1u);
   EXPECT_EQ(fs::read_symlink(folder / "link.zrs"), "real.zrs");
   EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(Converted(ReadFile(real)).PlacedUnder("cube").triangles.size(), 12u);
+  EXPECT_EQ(Converted(ReadFile(real)).PlacedUnder("cube").triangles.size(), kCubeTriangles);
   EXPECT_THAT(folder.Names(), ElementsAre("link.zrs", "real.zrs"));
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can make a device or act as another user";
 
@@ -525,7 +525,7 @@ TEST_F(Driver, AConversionPassesByAnotherUsersFoldersAtTheNamesThatItCouldTake) 
         }));
       });
   ASSERT_TRUE(converted);
-  EXPECT_EQ(Converted(ReadFile(output)).PlacedUnder("cube").triangles.size(), 12u);
+  EXPECT_EQ(Converted(ReadFile(output)).PlacedUnder("cube").triangles.size(), kCubeTriangles);
   EXPECT_EQ(folder.Names().size(), planted.size() + 1);
   for (const std::string& path : planted) EXPECT_TRUE(fs::is_empty(path)) << path;
 }
@@ -537,7 +537,6 @@ TEST_F(Driver, AConversionPassesByAnotherUsersFoldersAtTheNamesThatItCouldTake) 
 // Those folders are left, as what the volume says is another's.
 TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
   using Volume = FaultyFileSystem::Volume;
-  const uint32_t other = geteuid() + 1;  // only reported by the volume, never acted as
   const struct {
     const char* what;
     Volume volume;
@@ -545,11 +544,7 @@ TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
     size_t names;  // tried, and left where the volume says that they are another's
     bool left;
   } cases[] = {
-      {"another's",
-       {.owner = other, .group = other, .type = EXT4_SUPER_MAGIC},
-       "it belongs to another user",
-       2,
-       true},
+      {"another's", Volume::OfAnotherUser(EXT4_SUPER_MAGIC), "it belongs to another user", 2, true},
       {"the user's with a mode that stays",
        {.owner = geteuid(), .group = getegid(), .permissions = 0500, .type = EXT4_SUPER_MAGIC},
        "others may enter it",
@@ -776,8 +771,7 @@ TEST_F(Driver, ATemporaryFolderThatIsMovedAsideAndReplacedIsStillTheOneThatIsUse
         EXPECT_EQ(status.st_uid, c.output.owner);
         EXPECT_EQ(status.st_gid, c.output.group);
         EXPECT_EQ(status.st_mode, S_IFREG | c.output.mode);
-        const Bytes stream = page ? DecodeBase64(ReadTextFile(target)) : ReadFile(target);
-        EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+        ExpectTheCubeAt(target, page);
       } else {
         EXPECT_EQ(Described(target), targetWas) << "a failed conversion changed the output";
       }
@@ -814,8 +808,7 @@ TEST_F(Driver, AnOutputFolderThatIsMovedAsideGetsTheOutputWhereverItIsNow) {
       EXPECT_THAT(folder.Names("out"), IsEmpty());
       ASSERT_THAT(folder.Names("moved"), ElementsAre(name));
       const std::string written = folder / "moved/" + name;
-      const Bytes stream = page ? DecodeBase64(ReadTextFile(written)) : ReadFile(written);
-      EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+      ExpectTheCubeAt(written, page);
       fs::remove_all(out);
       fs::remove_all(folder / "moved");
     }
@@ -918,8 +911,7 @@ TEST_F(Driver, ARelativeOutputIsWrittenInTheCurrentFolderWhereverItIsNow) {
       EXPECT_THAT(folder.Names("parent/moved"), ElementsAre(name));
       const std::string written = moved + '/' + name;
       if (fs::is_regular_file(written)) {
-        const Bytes stream = page ? DecodeBase64(ReadTextFile(written)) : ReadFile(written);
-        EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+        ExpectTheCubeAt(written, page);
       }
       fs::remove_all(parent);
     }
@@ -1034,8 +1026,7 @@ TEST_F(Driver, AFolderSwappedInBeforeTheTemporaryFolderIsOpenedIsLeftAsItIs) {
           } else {
             EXPECT_THAT(Listing(parent), testing::UnorderedElementsAre("aside", swapped, name));
             const std::string written = parent + '/' + name;
-            const Bytes stream = page ? DecodeBase64(ReadTextFile(written)) : ReadFile(written);
-            EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+            ExpectTheCubeAt(written, page);
           }
           fs::remove_all(parent);
         }
@@ -1089,8 +1080,7 @@ TEST_F(Driver, ARelativeOutputFollowsTheUsersOwnLinks) {
     std::ranges::sort(expected);
     ASSERT_EQ(everything(), expected);
     const std::string written = folder / c.written;
-    const Bytes stream = page ? DecodeBase64(ReadTextFile(written)) : ReadFile(written);
-    EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+    ExpectTheCubeAt(written, page);
     fs::remove(written);
   }
 }
@@ -1225,7 +1215,7 @@ TEST_F(Driver, ABundleBesideTheUsualNameIsNotTakenForTheConversionsModel) {
   WriteFile(original, bundle);
   ASSERT_TRUE(PlantBundlesBeside(UsualNamesIn(folder.Root(), std::to_string(getpid())), original));
   EXPECT_EQ(Use(output.c_str(), "ZRS"), 1u);
-  EXPECT_EQ(Converted(ReadFile(output)).PlacedUnder("cube").triangles.size(), 12u);
+  EXPECT_EQ(Converted(ReadFile(output)).PlacedUnder("cube").triangles.size(), kCubeTriangles);
   EXPECT_EQ(ReadFile(original), bundle);
   EXPECT_EQ(folder.Names().size(), fs::hard_link_count(original) + 1);
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as two other users";
@@ -1255,7 +1245,9 @@ TEST_F(Driver, ABundleBesideTheUsualNameIsNotTakenForTheConversionsModel) {
       [&](const std::string& processId) { plantFor(processId); });
   EXPECT_TRUE(converted);
   for (const char* name : {"/root.zrs", "/user.zrs"}) {
-    EXPECT_EQ(Converted(ReadFile(shared + name)).PlacedUnder("cube").triangles.size(), 12u) << name;
+    EXPECT_EQ(Converted(ReadFile(shared + name)).PlacedUnder("cube").triangles.size(),
+              kCubeTriangles)
+        << name;
   }
   EXPECT_EQ(ReadFile(theirs), bundle);
   EXPECT_EQ(folder.Names("shared").size(), fs::hard_link_count(theirs) + 2);

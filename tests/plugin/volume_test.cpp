@@ -99,7 +99,7 @@ class OwnerlessVolume : public ConversionTest,
 };
 
 // The whole cube, in a stream that the strict reader takes, alone or in the template's page.
-void ExpectTheCube(const std::string& path, bool page) {
+void ExpectTheCubeIn(const std::string& path, bool page) {
   Bytes stream = ReadFile(path);
   if (page) {
     const std::string text(stream.begin(), stream.end());
@@ -107,7 +107,7 @@ void ExpectTheCube(const std::string& path, bool page) {
     stream = DecodeBase64(
         text.substr(kPageStart.size(), text.size() - kPageStart.size() - kPageEnd.size()));
   }
-  EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), 12u);
+  ExpectTheCube(stream);
 }
 
 // Nothing more private than the volume gives can be had there, and the output gets the volume's
@@ -132,7 +132,7 @@ TEST_P(OwnerlessVolume, TakesAWholeOutputAndNothingBesideIt) {
         EXPECT_EQ(outcome.errors, "");
         EXPECT_THAT(volume->Names(), testing::ElementsAre(name));
         if (outcome.converted) {
-          ExpectTheCube(*volume / name, page);
+          ExpectTheCubeIn(*volume / name, page);
         } else if (earlier) {
           EXPECT_EQ(ReadTextFile(*volume / name), "old");
         }

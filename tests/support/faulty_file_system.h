@@ -1,6 +1,7 @@
 #pragma once
 
 #include <linux/magic.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstddef>
@@ -78,6 +79,12 @@ class FaultyFileSystem final : public Store::FileSystem {
   // volume's owner, group and permissions, a change of its mode does nothing, and the volume tells
   // its type as statfs does: FUSE's, unless a test makes it one that does keep owners and modes.
   struct Volume {
+    // All of a user whom the volume only reports, and whom nothing acts as.
+    static Volume OfAnotherUser(int64_t type = FUSE_SUPER_MAGIC) {
+      const uint32_t other = geteuid() + 1;
+      return {.owner = other, .group = other, .type = type};
+    }
+
     uint32_t owner = 0;
     uint32_t group = 0;
     uint32_t permissions = 0777;

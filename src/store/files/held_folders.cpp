@@ -579,6 +579,23 @@ FolderHandle OpenFromHeld(const Place& place, Path path) {
 
 bool IsLostName(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
 
+// Removes the folder `name` of `at` that was made but could not be opened, where it may be the one
+// that was made: the user's, or on a volume of a kind that may keep no owner, which can't be asked
+// without a descriptor, one like its parent. As rmdir removes only an empty folder, what is ours
+// loses nothing by it.
+void RemoveWhatMayBeOurs(FolderSteps& steps, int at, const Path& parentPath, const char* name,
+                         const Path& path) {
+  struct stat there {};
+  struct stat around {};
+  int64_t type = 0;
+  if (fstatat(at, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode) &&
+      (there.st_uid == geteuid() ||
+       (fstat(at, &around) == 0 && HasTheSameOwnerAndMode(there, around) &&
+        steps.VolumeType(at, parentPath, type) == 0 && IsWithoutOwners(type)))) {
+    steps.RemoveFolder(at, name, path);
+  }
+}
+
 }  // namespace
 
 bool EmptyDirectory(int directory) {
@@ -707,18 +724,8 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
       error = std::make_error_code(std::errc::file_exists);
       return nullptr;
     }
-    // Out of descriptors, say. As rmdir removes only an empty folder, what may be ours can lose
-    // nothing by it: the user's, or on a volume of a kind that may keep no owner, which can't be
-    // asked now, one like its parent.
-    struct stat there {};
-    struct stat around {};
-    int64_t type = 0;
-    if (fstatat(at, text.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode) &&
-        (there.st_uid == user ||
-         (fstat(at, &around) == 0 && HasTheSameOwnerAndMode(there, around) &&
-          steps.VolumeType(at, parent.GetPath(), type) == 0 && IsWithoutOwners(type)))) {
-      steps.RemoveFolder(at, text.c_str(), path);
-    }
+    RemoveWhatMayBeOurs(steps, at, parent.GetPath(), text.c_str(),
+                        path);  // out of descriptors, say
     return nullptr;
   }
 

@@ -65,10 +65,22 @@ bool Succeeds(const std::function<bool()>& query) {
   }
 }
 
+// What fstatfs gives for NTFS, by the kernel's driver and by an older one.
+constexpr int64_t kNtfsMagic = 0x7366746e;
+constexpr int64_t kOlderNtfsMagic = 0x5346544e;
+
 class HeldFolderTest : public testing::Test {
  protected:
   // Somebody else, where root can act as one; else the process's own user.
   static uid_t SomebodyElse() { return CanActAsOtherUser() ? kOtherUser : geteuid(); }
+
+  // The folder "out" of the test's, made and held by `faulty` on `volume`.
+  FolderHandle HoldOut(FaultyFileSystem& faulty,
+                       const std::optional<FaultyFileSystem::Volume>& volume) const {
+    fs::create_directories(folder / "out");
+    faulty.volumeWithoutOwners = volume;
+    return faulty.OpenFolder(folder / "out");
+  }
 
   TempFolder folder;
   FileSystem& disk = FileSystem::Default();
@@ -279,10 +291,8 @@ TEST_F(HeldFolderTest, APrivateFolderIsOnlyOneThatItMadeItselfAndThatNobodyElseM
 TEST_F(HeldFolderTest, APrivateFolderOnAVolumeThatKeepsNoOwnerIsTakenOnlyWhereNoneIsKept) {
   using Volume = FaultyFileSystem::Volume;
   const uint32_t user = geteuid();
-  const uint32_t other = user + 1;  // only reported by the volume, never acted as
-  const auto others = [&](int64_t type) {
-    return Volume{.owner = other, .group = other, .type = type};
-  };
+  const auto others = Volume::OfAnotherUser;
+  const uint32_t other = others(FUSE_SUPER_MAGIC).owner;
   const std::error_code notTheUsers = PrivateFolderError::NotTheUsers;
   const struct {
     std::string what;
@@ -298,8 +308,8 @@ TEST_F(HeldFolderTest, APrivateFolderOnAVolumeThatKeepsNoOwnerIsTakenOnlyWhereNo
        {.owner = user, .group = getegid(), .permissions = 0755, .type = FUSE_SUPER_MAGIC}},
       {"FAT", others(MSDOS_SUPER_MAGIC)},
       {"exFAT", others(EXFAT_SUPER_MAGIC)},
-      {"NTFS", others(0x7366746e)},
-      {"NTFS, the older driver", others(0x5346544e)},
+      {"NTFS", others(kNtfsMagic)},
+      {"NTFS, the older driver", others(kOlderNtfsMagic)},
       {"CIFS", others(CIFS_SUPER_MAGIC)},
       {"SMB2", others(SMB2_SUPER_MAGIC)},
       {"SMB", others(SMB_SUPER_MAGIC)},
@@ -327,8 +337,7 @@ TEST_F(HeldFolderTest, APrivateFolderOnAVolumeThatKeepsNoOwnerIsTakenOnlyWhereNo
     SCOPED_TRACE(c.what);
     fs::create_directories(folder / "out/taken");
     FaultyFileSystem faulty;
-    faulty.volumeWithoutOwners = c.volume;
-    const FolderHandle out = faulty.OpenFolder(folder / "out");
+    const FolderHandle out = HoldOut(faulty, c.volume);
     ASSERT_NE(out, nullptr);
     if (c.parent) {
       faulty.onOperation = [&](FileOperation operation, const Path& path) {
@@ -363,24 +372,20 @@ TEST_F(HeldFolderTest, APrivateFolderOnAVolumeThatKeepsNoOwnerIsTakenOnlyWhereNo
 // taken away again, the file that asked too, and the reason is the system's, which draws no other
 // name.
 TEST_F(HeldFolderTest, AFolderThatCanNotBeReadOrJudgedIsTakenAwayWithTheSystemsReason) {
-  using Volume = FaultyFileSystem::Volume;
-  const uint32_t other = geteuid() + 1;  // only reported by the volume, never acted as
   const struct {
     const char* what;
     FileFault fault;
-    std::optional<Volume> volume;
+    std::optional<FaultyFileSystem::Volume> volume;
   } cases[] = {
       {"the folder can't be read", {.operation = FileOperation::Read, .fileName = "made"}, {}},
       {"the volume can't be asked",
        {.operation = FileOperation::Mode, .fileName = "made.probe"},
-       Volume{.owner = other, .group = other}},
+       FaultyFileSystem::Volume::OfAnotherUser()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::create_directory(folder / "out");
     FaultyFileSystem faulty;
-    faulty.volumeWithoutOwners = c.volume;
-    const FolderHandle out = faulty.OpenFolder(folder / "out");
+    const FolderHandle out = HoldOut(faulty, c.volume);
     ASSERT_NE(out, nullptr);
     faulty.Inject(c.fault);
     std::error_code error;

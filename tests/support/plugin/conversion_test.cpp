@@ -65,6 +65,14 @@ Bytes DecodeBase64(std::string_view text) {
   return bytes;
 }
 
+void ExpectTheCube(ByteSpan stream) {
+  EXPECT_EQ(Converted(stream).PlacedUnder("cube").triangles.size(), kCubeTriangles);
+}
+
+void ExpectTheCubeAt(const std::string& path, bool page) {
+  ExpectTheCube(page ? DecodeBase64(ReadTextFile(path)) : ReadFile(path));
+}
+
 Box3d BoxOf(const Streamed::PlacedInstance& placed) {
   Box3d box;
   const auto merge = [&](const auto& points) {

@@ -48,6 +48,14 @@ struct Converted {
 // The bytes of base64 text, as a page holds a stream, up to its padding.
 Bytes DecodeBase64(std::string_view text);
 
+// The triangles of the sample cube.
+inline constexpr size_t kCubeTriangles = 12;
+
+// Expects the whole cube in a stream that the strict reader takes.
+void ExpectTheCube(ByteSpan stream);
+// The same of the output at `path`: a stream, or a page that holds nothing but the stream's base64.
+void ExpectTheCubeAt(const std::string& path, bool page);
+
 // Around all triangles, lines and points of the instance.
 Box3d BoxOf(const Streamed::PlacedInstance& placed);
 
