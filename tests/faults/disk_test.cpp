@@ -122,8 +122,11 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
        FaultyFileSystem::Volume::OfAnotherUser()},
       {"a folder whose mode does not hold, on a volume that keeps modes", FileOperation::Remove,
        false, 0,
-       FaultyFileSystem::Volume{
-           .owner = geteuid(), .group = getegid(), .permissions = 0500, .type = EXT4_SUPER_MAGIC},
+       FaultyFileSystem::Volume{.owner = geteuid(),
+                                .group = getegid(),
+                                .permissions = 0500,
+                                .type = EXT4_SUPER_MAGIC,
+                                .keepsOwnersAndModes = true},
        true},
   };
   const auto before = fs::current_path();
@@ -143,7 +146,7 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
     const auto attempt = [&](FaultyFileSystem& disk) {
       Rebuild(Sample::BuildCube);
       PlaceEarlierOutput();
-      if (place.volume) disk.volumeWithoutOwners = place.volume;
+      if (place.volume) disk.standInVolume = place.volume;
       return Convert(path, &disk);
     };
 
