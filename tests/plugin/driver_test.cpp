@@ -503,9 +503,9 @@ TEST_F(Driver, AUmaskThatTakesTheOwnersRightsStopsNoConversionOfRoot) {
 }
 
 // Without /proc, as in a chroot or a sandbox, root replaces an earlier stream or page, which keeps
-// its owner, group and mode. A user who may not read an earlier output of the user's own can't
-// tell whom its access list lets in: the conversion fails, says why on standard error, and leaves
-// the output as it was.
+// its owner, group and mode, and so does a user who is not root. Of an output that the user may
+// only write, nobody can tell whom its access list lets in: the conversion fails, says why on
+// standard error, and leaves the output as it was.
 TEST_F(Driver, AnEarlierOutputIsReplacedWithoutProc) {
   namespace fs = std::filesystem;
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root may have a view of the volumes of its own";
@@ -535,31 +535,43 @@ TEST_F(Driver, AnEarlierOutputIsReplacedWithoutProc) {
     ExpectOutcome(target, page, /*earlier=*/true, converted);
   }
 
+  // The user's own earlier output, as a user who is not root: one that the user may read is
+  // replaced and keeps its mode, and one that the user may only write can't be told.
   const std::string theirs = folder / "theirs";
   fs::create_directory(theirs);
   ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
-  for (const bool page : {false, true}) {
-    SCOPED_TRACE(page ? "a page" : "a stream");
-    const std::string target = theirs + (page ? "/page.html" : "/model.zrs");
-    WriteTextFile(target, "old");
-    ASSERT_EQ(chown(target.c_str(), kOtherUser, kOtherUser), 0);
-    ASSERT_EQ(chmod(target.c_str(), 0200), 0);
-    testing::internal::CaptureStderr();
-    const int status = WaitFor(StartChild([&] {
-      if (!HideProc()) std::_Exit(kNoView);
-      const char* format = page ? "HTML" : "ZRS";
-      return Become(kOtherUser) &&
-             plugin.use(modelFile.handle, target.c_str(), format, 0, 0, 0,
-                        page ? const_cast<char*>(pageTemplate.c_str()) : nullptr) == 0;
-    }));
-    errors = testing::internal::GetCapturedStderr();
-    ASSERT_FALSE(refused(status));
-    EXPECT_EQ(status, 0) << "the conversion did not fail";
-    EXPECT_THAT(errors, HasSubstr("Unable to read the access list of '" + target +
-                                  "': Permission denied.\n"));
-    EXPECT_EQ(ReadTextFile(target), "old");
-    EXPECT_THAT(folder.Names("theirs"), ElementsAre(fs::path(target).filename()));
-    fs::remove(target);
+  for (const mode_t mode : {mode_t{0600}, mode_t{0200}}) {
+    for (const bool page : {false, true}) {
+      SCOPED_TRACE(fmt::format("mode {:04o}, {}", mode, page ? "a page" : "a stream"));
+      const bool readable = (mode & S_IRUSR) != 0;
+      const std::string target = theirs + (page ? "/page.html" : "/model.zrs");
+      WriteTextFile(target, "old");
+      ASSERT_EQ(chown(target.c_str(), kOtherUser, kOtherUser), 0);
+      ASSERT_EQ(chmod(target.c_str(), mode), 0);
+      testing::internal::CaptureStderr();
+      const int status = WaitFor(StartChild([&] {
+        if (!HideProc()) std::_Exit(kNoView);
+        return Become(kOtherUser) &&
+               plugin.use(modelFile.handle, target.c_str(), page ? "HTML" : "ZRS", 0, 0, 0,
+                          page ? const_cast<char*>(pageTemplate.c_str()) : nullptr) == 1;
+      }));
+      errors = testing::internal::GetCapturedStderr();
+      ASSERT_FALSE(refused(status));
+      EXPECT_EQ(status == 0, readable) << "the conversion converted: " << (status == 0);
+      if (readable) {
+        EXPECT_NO_THROW(ExpectTheCubeAt(target, page));
+        struct stat replaced {};
+        ASSERT_EQ(lstat(target.c_str(), &replaced), 0);
+        EXPECT_EQ(replaced.st_mode, S_IFREG | mode);
+        EXPECT_EQ(replaced.st_uid, kOtherUser);
+      } else {
+        EXPECT_THAT(errors, HasSubstr("Unable to read the access list of '" + target +
+                                      "': Permission denied.\n"));
+        EXPECT_EQ(ReadTextFile(target), "old");
+      }
+      EXPECT_THAT(folder.Names("theirs"), ElementsAre(fs::path(target).filename()));
+      fs::remove(target);
+    }
   }
 }
 
