@@ -110,8 +110,10 @@ std::optional<bool> RunTraced(const std::function<bool()>& work,
   }
   constexpr int kSystemCallStop = SIGTRAP | 0x80;
   // What the call that was skipped gives, at the stop after it.
-  std::optional<long long> skippedResult;
+  bool skipped = false;
+  long long skippedResult = 0;
   const auto skip = [&](long long result) {
+    skipped = true;
     skippedResult = result;
     return SkipCall(child);
   };
@@ -122,8 +124,8 @@ std::optional<bool> RunTraced(const std::function<bool()>& work,
     if (WIFSIGNALED(status)) return ended(false);
     signal = WSTOPSIG(status) == kSystemCallStop ? 0 : WSTOPSIG(status);
     if (signal != 0) continue;
-    if (skippedResult) {
-      if (!GiveResult(child, *std::exchange(skippedResult, std::nullopt))) return false;
+    if (std::exchange(skipped, false)) {
+      if (!GiveResult(child, skippedResult)) return false;
       continue;
     }
     const std::optional<__ptrace_syscall_info> call = CallAboutToRun(child);
