@@ -591,8 +591,13 @@ void TakeAwayWhileNamed(int parent, const char* name, const struct stat& made, R
 
 // What a volume does with what is made on it, as a file made for the question shows.
 struct VolumeAnswer {
-  // Whether it keeps the user as the owner and each mode that is asked.
+  // Whether it keeps the user as the owner, the mode that a file is made with, and each mode that
+  // is given.
   bool keepsOwnersAndModes = false;
+  // Whether the file came back as made, letting nobody else in, where the volume may keep the mode
+  // that a file is made with if not a change of it: there a folder made as 0700 lets nobody else in
+  // either.
+  bool keepsModesAsMade = false;
   // Whom it gives the file made.
   uid_t owner = 0;
   gid_t group = 0;
@@ -605,12 +610,14 @@ bool RefusesModes(int error) {
          error == ENOTSUP;
 }
 
-// Asks the volume with a file made beside the folder `name` of `parent`: given no mode and then the
-// owner's, it comes back as the user's with each on a volume that keeps owners and modes, where one
-// that gives every file its mount's owner and mode shows one mode for both, or refuses them. Its
-// name is drawn from the folder's; the file is the one that was made, whatever has its name, and
-// its name goes again while it still names it. The system's reason where the question can't be
-// asked, so that nothing is taken for the volume's own, nor for somebody else's, on a guess.
+// Asks the volume with a file made beside the folder `name` of `parent`, which only its owner may
+// read and write: given no mode and then the owner's, it comes back as the user's with each on a
+// volume that keeps owners and modes, where one that gives every file its mount's owner and mode
+// shows that mode for both, and one that keeps only the mode that a file is made with shows that
+// one, or refuses the change. Its name is drawn from the folder's; the file is the one that was
+// made, whatever has its name, and its name goes again while it still names it. The system's reason
+// where the question can't be asked, so that nothing is taken for the volume's own, nor for
+// somebody else's, on a guess.
 std::error_code AskTheVolume(FolderSteps& steps, int parent, const std::string& name,
                              const Path& path, VolumeAnswer& answer) {
   const std::string probeName = name + ".probe";
@@ -626,6 +633,7 @@ std::error_code AskTheVolume(FolderSteps& steps, int parent, const std::string& 
   } else {
     answer.owner = status.st_uid;
     answer.group = status.st_gid;
+    answer.keepsModesAsMade = (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
   }
   const auto keepsMode = [&](mode_t mode) {
     if (steps.SetMode(probe.Get(), probePath, mode) != 0) {
@@ -898,9 +906,11 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
   // group to what is made in it gives as well, which lets the group in no more than before. Only
   // such a folder is the user's to give its mode; a folder of the user's with any other mode was
   // not made here.
-  const auto isAsMade = [user](const struct stat& folderStatus) {
-    return folderStatus.st_uid == user &&
-           (folderStatus.st_mode & kModeBits & ~(kOwnerOnly | S_ISGID)) == 0;
+  const auto isClosedToOthers = [](const struct stat& folderStatus) {
+    return (folderStatus.st_mode & kModeBits & ~(kOwnerOnly | S_ISGID)) == 0;
+  };
+  const auto isAsMade = [&](const struct stat& folderStatus) {
+    return folderStatus.st_uid == user && isClosedToOthers(folderStatus);
   };
   const auto isPrivate = [](const struct stat& folderStatus) {
     return (folderStatus.st_mode & kModeBits & ~S_ISGID) == kOwnerOnly;
@@ -936,13 +946,17 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
     // The volume is asked, whatever its kind. One that keeps owners and modes would have given what
     // was made the user and 0700. One that keeps neither gives every folder its own owner and mode:
     // there the folder with the owner and group that it gives what the user makes is as private
-    // as can be had, and whoever has them owns all that the conversion makes there anyway.
+    // as can be had, and whoever has them owns all that the conversion makes there anyway. Where
+    // the volume keeps the mode that a folder is made with, even if no change of it, one that lets
+    // others in was not made here.
     VolumeAnswer volume;
     const std::error_code unanswered = AskTheVolume(steps, at, text, path, volume);
-    if (unanswered || volume.keepsOwnersAndModes || status.st_uid != volume.owner ||
+    const bool judgedAsOnADisk =
+        volume.keepsOwnersAndModes || (volume.keepsModesAsMade && !isClosedToOthers(status));
+    if (unanswered || judgedAsOnADisk || status.st_uid != volume.owner ||
         status.st_gid != volume.group) {
       std::error_code reason = unanswered;
-      if (!reason && volume.keepsOwnersAndModes) {
+      if (!reason && judgedAsOnADisk) {
         reason = modeError ? modeError
                  : ours    ? std::error_code(PrivateFolderError::NotPrivate)
                            : std::error_code(PrivateFolderError::NotTheUsers);

@@ -336,6 +336,20 @@ TEST_F(HeldFolderTest, APrivateFolderIsTakenAsItIsOnlyWhereTheVolumeShowsThatItK
        true, others(kUnknownKind)},
       {"another group's, where owners are kept and modes ignored", usersWith(0777), notTheUsers,
        true, Volume{.owner = user, .group = group + 1, .type = kUnknownKind}},
+      // Where a file keeps the mode that it was made with, but no change of it, a folder that
+      // others may enter was not made as 0700.
+      {"the user's that others may enter, where modes are kept as made", usersWith(0600),
+       PrivateFolderError::NotPrivate, true, usersWith(0777)},
+      {"another's that others may enter, where modes are kept as made",
+       {.owner = user + 1, .group = user + 1, .permissions = 0600, .type = kUnknownKind},
+       notTheUsers,
+       true,
+       others(kUnknownKind)},
+      {"the user's with 0500, where modes are kept as made",
+       usersWith(0600),
+       {},
+       false,
+       usersWith(0500)},
       {"a name that was taken", others(kUnknownKind), std::make_error_code(std::errc::file_exists),
        false, std::nullopt, "taken"},
   };
@@ -356,8 +370,9 @@ TEST_F(HeldFolderTest, APrivateFolderIsTakenAsItIsOnlyWhereTheVolumeShowsThatItK
     EXPECT_EQ(error, c.error) << error.message();
     EXPECT_EQ(made != nullptr, !c.error);
     if (made != nullptr) {
-      EXPECT_EQ(made->Status().owner, c.volume.owner);
-      EXPECT_EQ(made->Status().permissions, c.volume.permissions);
+      const Volume& look = c.folder.value_or(c.volume);
+      EXPECT_EQ(made->Status().owner, look.owner);
+      EXPECT_EQ(made->Status().permissions, look.permissions);
       const FileHandle file = faulty.NewFile(made->GetPath() / "file");
       EXPECT_EQ(file->CreateNew(), FileState::OpenForWrite);
       file->Close();
