@@ -44,8 +44,7 @@ TemporaryFolder::TemporaryFolder(Store::FileSystem& fileSystem, const Store::Pat
     if (folder_ != nullptr) return;
     // Only a name that somebody else had is worth another: any other reason would be the same
     // for every name. Somebody else's folder at a name that was just made may be a race lost once;
-    // found again, it is the volume that gives every new folder another owner, as one that squashes
-    // root does.
+    // found again, it is the place that refuses every folder made there.
     const bool worthAnother =
         error == std::errc::file_exists || (error == Store::PrivateFolderError::NotTheUsers &&
                                             !std::exchange(foundAnothersFolder, true));

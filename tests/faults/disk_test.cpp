@@ -120,10 +120,19 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
       {"umask 0277", FileOperation::Mode, false, 0277},
       {"a volume that keeps no owner", FileOperation::Inspect, false, 0,
        FaultyFileSystem::Volume::OfAnotherUser()},
+      {"a volume of a kind that is not known, which refuses a change of mode",
+       FileOperation::Inspect, false, 0,
+       FaultyFileSystem::Volume{.owner = geteuid() + 1,
+                                .group = getegid() + 1,
+                                .type = 0x2b2b2b2b,
+                                .modeRefusal = ENOSYS}},
       {"a folder whose mode does not hold, on a volume that keeps modes", FileOperation::Remove,
        false, 0,
-       FaultyFileSystem::Volume{
-           .owner = geteuid(), .group = getegid(), .permissions = 0500, .type = EXT4_SUPER_MAGIC},
+       FaultyFileSystem::Volume{.owner = geteuid(),
+                                .group = getegid(),
+                                .permissions = 0500,
+                                .type = EXT4_SUPER_MAGIC,
+                                .keepsOwnersAndModes = true},
        true},
   };
   const auto before = fs::current_path();
@@ -143,7 +152,7 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
     const auto attempt = [&](FaultyFileSystem& disk) {
       Rebuild(Sample::BuildCube);
       PlaceEarlierOutput();
-      if (place.volume) disk.volumeWithoutOwners = place.volume;
+      if (place.volume) disk.standInVolume = place.volume;
       return Convert(path, &disk);
     };
 

@@ -544,9 +544,20 @@ TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
     size_t names;  // tried, and left where the volume says that they are another's
     bool left;
   } cases[] = {
-      {"another's", Volume::OfAnotherUser(EXT4_SUPER_MAGIC), "it belongs to another user", 2, true},
+      {"another's",
+       {.owner = geteuid() + 1,
+        .group = getegid() + 1,
+        .type = EXT4_SUPER_MAGIC,
+        .keepsOwnersAndModes = true},
+       "it belongs to another user",
+       2,
+       true},
       {"the user's with a mode that stays",
-       {.owner = geteuid(), .group = getegid(), .permissions = 0500, .type = EXT4_SUPER_MAGIC},
+       {.owner = geteuid(),
+        .group = getegid(),
+        .permissions = 0500,
+        .type = EXT4_SUPER_MAGIC,
+        .keepsOwnersAndModes = true},
        "others may enter it",
        1,
        false},
@@ -556,7 +567,12 @@ TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
       SCOPED_TRACE(fmt::format("{}{}", c.what, earlier ? ", over an earlier output" : ""));
       const std::string target = PlaceOutput(false, earlier);
       FaultyFileSystem disk;
-      disk.volumeWithoutOwners = c.volume;
+      disk.standInVolume = c.volume;
+      // Beside each, a file is made to ask the volume.
+      size_t foldersMade = 0;
+      disk.onOperation = [&](FileOperation operation, const Store::Path& path) {
+        foldersMade += operation == FileOperation::Create && !path.ToUtf8().ends_with(".probe");
+      };
       logger.lines.clear();
       const std::time_t start = std::time(nullptr);
       const bool converted =
@@ -564,7 +580,7 @@ TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
                         {modelFile, target.c_str(), "ZRS"}, {.fileSystem = &disk}, logger);
       const std::time_t end = std::time(nullptr);
       EXPECT_FALSE(converted);
-      EXPECT_EQ(disk.OperationCount(FileOperation::Create), c.names) << "folders made";
+      EXPECT_EQ(foldersMade, c.names);
       ASSERT_EQ(logger.lines.size(), 1u) << testing::PrintToString(logger.lines);
       // The last that was tried: the first has the usual name, the time and the process id.
       std::vector<std::string> tried = folder.Names();
@@ -586,6 +602,29 @@ TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
       }
       EXPECT_TRUE(named) << logger.lines[0];
       ExpectOutcome(target, false, earlier, false);
+    }
+  }
+}
+
+// A volume is told by what it does: one of a kind that nobody has heard of, which gives everything
+// another user's owner and mode and takes no change of mode, is converted on as any volume that
+// keeps no owner or mode, and left as it was but for the output.
+TEST_F(Driver, AVolumeOfAnUnknownKindThatKeepsNoOwnerOrModeIsConvertedOn) {
+  constexpr int64_t kUnknownKind = 0x2b2b2b2b;
+  const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  for (const bool page : {false, true}) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(
+          fmt::format("{}{}", page ? "page" : "stream", earlier ? ", over an earlier" : ""));
+      const std::string target = PlaceOutput(page, earlier);
+      FaultyFileSystem disk;
+      disk.standInVolume = FaultyFileSystem::Volume::OfAnotherUser(kUnknownKind);
+      EXPECT_TRUE(RunConversion({plugin.hostModule, std::malloc, std::free},
+                                {modelFile, target.c_str(), page ? "HTML" : "ZRS", 0,
+                                 const_cast<char*>(pageTemplate.c_str())},
+                                {.fileSystem = &disk}, logger));
+      EXPECT_GT(disk.OperationCount(FileOperation::Inspect), 0u);
+      ExpectOutcome(target, page, earlier, true);
     }
   }
 }

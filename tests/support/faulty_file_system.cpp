@@ -181,7 +181,8 @@ class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
   int Inspect(int descriptor, const Path& path, struct stat& status) override {
     if (owner_.Strike(FileOperation::Inspect, path)) return Fail();
     if (System::Inspect(descriptor, path, status) != 0) return -1;
-    if (const std::optional<Volume>& volume = owner_.volumeWithoutOwners) {
+    const std::optional<Volume>& volume = owner_.standInVolume;
+    if (volume && (!volume->keepsOwnersAndModes || S_ISDIR(status.st_mode))) {
       status.st_uid = volume->owner;
       status.st_gid = volume->group;
       status.st_mode = (status.st_mode & S_IFMT) | volume->permissions;
@@ -191,13 +192,17 @@ class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
 
   int SetMode(int descriptor, const Path& path, mode_t mode) override {
     if (owner_.Strike(FileOperation::Mode, path)) return Fail();
-    return owner_.volumeWithoutOwners ? 0 : System::SetMode(descriptor, path, mode);
+    const std::optional<Volume>& volume = owner_.standInVolume;
+    if (!volume || volume->keepsOwnersAndModes) return System::SetMode(descriptor, path, mode);
+    if (volume->modeRefusal == 0) return 0;
+    errno = volume->modeRefusal;
+    return -1;
   }
 
   int VolumeType(int descriptor, const Path& path, int64_t& type) override {
     if (owner_.Strike(FileOperation::Inspect, path)) return Fail();
-    if (!owner_.volumeWithoutOwners) return System::VolumeType(descriptor, path, type);
-    type = owner_.volumeWithoutOwners->type;
+    if (!owner_.standInVolume) return System::VolumeType(descriptor, path, type);
+    type = owner_.standInVolume->type;
     return 0;
   }
 

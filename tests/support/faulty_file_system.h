@@ -75,9 +75,11 @@ class FaultyFileSystem final : public Store::FileSystem {
   // Called with each operation that is counted, and the path of its file, before it is tried.
   std::function<void(FileOperation, const Store::Path&)> onOperation;
 
-  // A volume that keeps no owner or mode: each folder that is held or made comes back with the
-  // volume's owner, group and permissions, a change of its mode does nothing, and the volume tells
-  // its type as statfs does: FUSE's, unless a test makes it one that does keep owners and modes.
+  // A volume that keeps no owner or mode: each folder that is held or made, and each file that it
+  // makes to ask the volume, comes back with the volume's owner, group and permissions, a change of
+  // its mode does nothing or is refused, and the volume tells its type as statfs does: FUSE's, or
+  // one that a test makes up. Or one that keeps owners and modes, as a local disk does, where only
+  // the folders come back so: as one that somebody else put at the name would.
   struct Volume {
     // All of a user whom the volume only reports, and whom nothing acts as.
     static Volume OfAnotherUser(int64_t type = FUSE_SUPER_MAGIC) {
@@ -89,9 +91,12 @@ class FaultyFileSystem final : public Store::FileSystem {
     uint32_t group = 0;
     uint32_t permissions = 0777;
     int64_t type = FUSE_SUPER_MAGIC;
+    // What a change of mode fails with; 0 where it does nothing.
+    int modeRefusal = 0;
+    bool keepsOwnersAndModes = false;
   };
   // Where it is set, the folders that this file system holds and makes are on such a volume.
-  std::optional<Volume> volumeWithoutOwners;
+  std::optional<Volume> standInVolume;
 
   // How many operations were tried, and how many of them were made to fail.
   size_t OperationCount() const;

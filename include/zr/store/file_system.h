@@ -135,14 +135,15 @@ class FileSystem {
   // is followed at all: what was made must be, once opened, an empty directory of the process's
   // user that neither its group nor others may enter, as mkdir makes one under any umask, which is
   // then given the mode 0700, or 02700 where a set-group-id folder passes its group on to it. A
-  // volume that keeps no owner or mode gives each folder its own: there a folder with the owner,
-  // group and mode of `parent` is taken as it is, as nothing more private can be had, once a file
-  // made beside it for the question, and removed again, shows that the volume keeps neither. Null
-  // where no folder is held, with `error` saying why: std::errc::file_exists where the name was
-  // taken, or stopped naming what was made, or names a folder that holds something; a
-  // PrivateFolderError where the folder at the name is refused; the system's reason where nothing
-  // could be made, opened, read or asked. What was made and is not held is taken away again, while
-  // its name still names it; a folder that was put at the name since is left as it is.
+  // volume that keeps no owner or mode gives each folder its own, whatever its kind: where the
+  // folder is not that, a file made beside it for the question, and removed again, shows what the
+  // volume keeps, and where it keeps neither, a folder with the owner and group that the volume
+  // gave that file is taken as it is, as nothing more private can be had. Null where no folder is
+  // held, with `error` saying why: std::errc::file_exists where the name was taken, or stopped
+  // naming what was made, or names a folder that holds something; a PrivateFolderError where the
+  // folder at the name is refused; the system's reason where nothing could be made, opened, read or
+  // asked. What was made and is not held is taken away again, while its name still names it; a
+  // folder that was put at the name since is left as it is.
   virtual FolderHandle CreatePrivateFolder(const Folder& parent, const Path& name,
                                            std::error_code& error) = 0;
   // The same, with every missing parent.
@@ -151,8 +152,8 @@ class FileSystem {
 
 // Why CreatePrivateFolder refused the folder that it found at the name.
 enum class PrivateFolderError {
-  // It belongs to another user, on a volume that keeps owners, or has another owner than the
-  // folder around it, on one that keeps none.
+  // It belongs to another user, on a volume that keeps owners, or has another owner or group than
+  // the volume gives what the user makes, on one that keeps none.
   NotTheUsers = 1,
   // It is the user's, but its mode lets others in and can't be made 0700.
   NotPrivate,

@@ -464,11 +464,10 @@ FolderHandle WalkToFolder(SharedDescriptor start, std::string pending, Path path
                                     FolderKind::Opened);
 }
 
-// Volumes that give every file and folder the owner, group and mode of their mount, whatever is
-// asked of them: FAT, exFAT, NTFS, and shares without the Unix extensions. FUSE serves most of
-// them on systems without a driver of their own, and tells none of them apart, so its volumes are
-// among them too; and some of these keep owners after all, as ext4 served through FUSE, or a share
-// with the Unix extensions. A volume of these kinds has to show what it is by what it does.
+// Volumes whose kind often gives every file and folder the owner, group and mode of its mount,
+// whatever is asked of it: FAT, exFAT, NTFS, shares without the Unix extensions, and FUSE, which
+// serves most of them and tells none apart. Only a hint, where no descriptor is left to ask the
+// volume with: a volume shows what it keeps by what it does, whatever its kind.
 constexpr int64_t kNtfsMagic = 0x7366746e;
 constexpr int64_t kOlderNtfsMagic = 0x5346544e;
 constexpr std::array<int64_t, 8> kVolumesWithoutOwners = {
@@ -494,14 +493,30 @@ void TakeAwayWhileNamed(int parent, const char* name, const struct stat& made, R
   }
 }
 
-// Whether the volume keeps the owner and the modes that are asked of it, as a file made for the
-// question shows: given no mode and then the owner's, it comes back as the user's with each, where
-// a volume that gives every file its mount's owner and mode shows one mode for both. Its name is
-// drawn from the folder's, beside it; the file is the one that was made, whatever has its name, and
+// What a volume does with what is made on it, as a file made for the question shows.
+struct VolumeAnswer {
+  // Whether it keeps the user as the owner and each mode that is asked.
+  bool keepsOwnersAndModes = false;
+  // Whom it gives the file made.
+  uid_t owner = 0;
+  gid_t group = 0;
+};
+
+// Whether a refused change of mode says that the volume keeps no mode: it is not the user's to
+// change there, or the volume has no modes to change.
+bool RefusesModes(int error) {
+  return error == EPERM || error == EACCES || error == ENOSYS || error == EOPNOTSUPP ||
+         error == ENOTSUP;
+}
+
+// Asks the volume with a file made beside the folder `name` of `parent`: given no mode and then the
+// owner's, it comes back as the user's with each on a volume that keeps owners and modes, where one
+// that gives every file its mount's owner and mode shows one mode for both, or refuses them. Its
+// name is drawn from the folder's; the file is the one that was made, whatever has its name, and
 // its name goes again while it still names it. The system's reason where the question can't be
 // asked, so that nothing is taken for the volume's own, nor for somebody else's, on a guess.
-std::error_code KeepsOwnersAndModes(FolderSteps& steps, int parent, const std::string& name,
-                                    const Path& path, bool& keeps) {
+std::error_code AskTheVolume(FolderSteps& steps, int parent, const std::string& name,
+                             const Path& path, VolumeAnswer& answer) {
   const std::string probeName = name + ".probe";
   const Path probePath = path.ParentPath() / Path(probeName);
   const Descriptor probe(steps.MakeFile(parent, probeName.c_str(), probePath));
@@ -509,11 +524,16 @@ std::error_code KeepsOwnersAndModes(FolderSteps& steps, int parent, const std::s
   if (probe.Get() < 0 || fstat(probe.Get(), &made) != 0) return LastError();
   const uid_t user = geteuid();
   std::error_code error;
+  struct stat status {};
+  if (steps.Inspect(probe.Get(), probePath, status) != 0) {
+    error = LastError();
+  } else {
+    answer.owner = status.st_uid;
+    answer.group = status.st_gid;
+  }
   const auto keepsMode = [&](mode_t mode) {
-    struct stat status {};
     if (steps.SetMode(probe.Get(), probePath, mode) != 0) {
-      // A volume that refuses a mode keeps none; any other failure tells nothing.
-      if (errno != EPERM && errno != EACCES) error = LastError();
+      if (!RefusesModes(errno)) error = LastError();
       return false;
     }
     if (steps.Inspect(probe.Get(), probePath, status) != 0) {
@@ -523,7 +543,7 @@ std::error_code KeepsOwnersAndModes(FolderSteps& steps, int parent, const std::s
     return status.st_uid == user && (status.st_mode & kModeBits) == mode;
   };
   constexpr mode_t kOwnersMode = 0600;
-  keeps = keepsMode(0) && keepsMode(kOwnersMode);
+  answer.keepsOwnersAndModes = !error && keepsMode(0) && keepsMode(kOwnersMode);
   TakeAwayWhileNamed(parent, probeName.c_str(), made,
                      [&] { return steps.RemoveFile(parent, probeName.c_str(), probePath); });
   return error;
@@ -795,31 +815,28 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
     }
   }
   if (!(isAsMade(status) && isPrivate(status))) {
-    // On a volume of a kind that may keep no owner or mode, one like the folder around it is the
-    // volume's own, where the volume shows that it keeps neither.
-    int64_t type = 0;
-    std::error_code reason;
-    bool keeps = true;
-    // Whether the folder has the volume's look, on a volume that could not tell what it keeps.
-    bool mayBeTheVolumes = false;
-    if (steps.VolumeType(folder.Get(), path, type) != 0) {
-      reason = LastError();
-      mayBeTheVolumes = HasTheSameOwnerAndMode(status, parentStatus);
-    } else if (IsWithoutOwners(type) && HasTheSameOwnerAndMode(status, parentStatus)) {
-      reason = KeepsOwnersAndModes(steps, at, text, path, keeps);
-      mayBeTheVolumes = static_cast<bool>(reason);
-    }
-    if (reason || keeps) {
-      if (!reason) {
+    // The volume is asked, whatever its kind. One that keeps owners and modes would have given what
+    // was made the user and 0700. One that keeps neither gives every folder its own owner and mode:
+    // there the folder with the owner and group that it gives what the user makes is as private
+    // as can be had, and whoever has them owns all that the conversion makes there anyway.
+    VolumeAnswer volume;
+    const std::error_code unanswered = AskTheVolume(steps, at, text, path, volume);
+    if (unanswered || volume.keepsOwnersAndModes || status.st_uid != volume.owner ||
+        status.st_gid != volume.group) {
+      std::error_code reason = unanswered;
+      if (!reason && volume.keepsOwnersAndModes) {
         reason = modeError ? modeError
                  : ours    ? std::error_code(PrivateFolderError::NotPrivate)
                            : std::error_code(PrivateFolderError::NotTheUsers);
+      } else if (!reason) {
+        reason = PrivateFolderError::NotTheUsers;
       }
-      // What was made here goes again, as may what has the look of the volume that could not tell.
-      // Where the volume keeps owners, a folder that was not made here was put at the name since,
-      // by somebody else or from another of the user's folders, and is left as it is; so is one
-      // unlike the folder around it.
-      if (isAsMade(status) || mayBeTheVolumes) return takeAway(reason);
+      // What was made here goes again, as may what has the look of the folder around it on a
+      // volume that could not tell. A folder that was not made here was put at the name since, by
+      // somebody else or from another of the user's folders, and is left as it is.
+      if (isAsMade(status) || (unanswered && HasTheSameOwnerAndMode(status, parentStatus))) {
+        return takeAway(reason);
+      }
       error = reason;
       return nullptr;
     }

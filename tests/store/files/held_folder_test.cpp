@@ -65,10 +65,6 @@ bool Succeeds(const std::function<bool()>& query) {
   }
 }
 
-// What fstatfs gives for NTFS, by the kernel's driver and by an older one.
-constexpr int64_t kNtfsMagic = 0x7366746e;
-constexpr int64_t kOlderNtfsMagic = 0x5346544e;
-
 class HeldFolderTest : public testing::Test {
  protected:
   // Somebody else, where root can act as one; else the process's own user.
@@ -78,7 +74,7 @@ class HeldFolderTest : public testing::Test {
   FolderHandle HoldOut(FaultyFileSystem& faulty,
                        const std::optional<FaultyFileSystem::Volume>& volume) const {
     fs::create_directories(folder / "out");
-    faulty.volumeWithoutOwners = volume;
+    faulty.standInVolume = volume;
     return faulty.OpenFolder(folder / "out");
   }
 
@@ -282,56 +278,65 @@ TEST_F(HeldFolderTest, APrivateFolderIsOnlyOneThatItMadeItselfAndThatNobodyElseM
   }
 }
 
-// A volume that keeps no owner or mode, as the fault-injecting file system stands in for it: each
-// folder comes back with the volume's owner and mode, and no change of mode holds. A folder is
-// taken as it is only where the volume is of a kind that keeps no owner and shows the folder as it
-// shows the one that it was made in; else it is refused. One that the volume shows as the user's
-// as it was made is taken away again; one that can't be what was made, another's or one unlike the
-// folder around it, was put at the name by somebody else, and stays.
-TEST_F(HeldFolderTest, APrivateFolderOnAVolumeThatKeepsNoOwnerIsTakenOnlyWhereNoneIsKept) {
+// Volumes as the fault-injecting file system stands in for them. Where the folder does not come
+// back as the user's with 0700, the volume is asked, whatever its kind, by what it does with a file
+// made for the question. One that keeps no owner or mode, giving everything its own or refusing a
+// change, gives the folder that it made the owner and group that it gave the file: that folder is
+// taken as it is. Where the volume keeps them, or the folder has another owner or group than the
+// file, it is refused. One that the volume shows as the user's as it was made is taken away again;
+// one that can't be what was made was put at the name by somebody else, and stays.
+TEST_F(HeldFolderTest, APrivateFolderIsTakenAsItIsOnlyWhereTheVolumeShowsThatItKeepsNoOwnerOrMode) {
   using Volume = FaultyFileSystem::Volume;
   const uint32_t user = geteuid();
+  const uint32_t group = getegid();
   const auto others = Volume::OfAnotherUser;
-  const uint32_t other = others(FUSE_SUPER_MAGIC).owner;
+  // A kind of volume that the system has never heard of.
+  constexpr int64_t kUnknownKind = 0x2b2b2b2b;
   const std::error_code notTheUsers = PrivateFolderError::NotTheUsers;
+  const auto usersWith = [&](uint32_t permissions, int modeRefusal = 0) {
+    return Volume{.owner = user,
+                  .group = group,
+                  .permissions = permissions,
+                  .type = kUnknownKind,
+                  .modeRefusal = modeRefusal};
+  };
+  const auto kept = [](Volume volume) {
+    volume.keepsOwnersAndModes = true;
+    return volume;
+  };
   const struct {
     std::string what;
     Volume volume;
     std::error_code error = {};
     bool stays = false;
-    // How the folder that it is made in comes back, where not as the volume's.
-    std::optional<Volume> parent = std::nullopt;
+    // How the new folder comes back, where not as the volume gives what is made: somebody else's
+    // put at the name.
+    std::optional<Volume> folder = std::nullopt;
     const char* name = "made";
   } cases[] = {
-      {"FUSE, root's", others(FUSE_SUPER_MAGIC)},
-      {"FUSE, the user's with 0755",
-       {.owner = user, .group = getegid(), .permissions = 0755, .type = FUSE_SUPER_MAGIC}},
-      {"FAT", others(MSDOS_SUPER_MAGIC)},
-      {"exFAT", others(EXFAT_SUPER_MAGIC)},
-      {"NTFS", others(kNtfsMagic)},
-      {"NTFS, the older driver", others(kOlderNtfsMagic)},
-      {"CIFS", others(CIFS_SUPER_MAGIC)},
-      {"SMB2", others(SMB2_SUPER_MAGIC)},
-      {"SMB", others(SMB_SUPER_MAGIC)},
-      {"ext4, another's", others(EXT4_SUPER_MAGIC), notTheUsers, true},
-      {"xfs, another's", others(XFS_SUPER_MAGIC), notTheUsers, true},
-      {"btrfs, another's", others(BTRFS_SUPER_MAGIC), notTheUsers, true},
-      {"tmpfs, another's", others(TMPFS_MAGIC), notTheUsers, true},
-      {"overlay, another's", others(OVERLAYFS_SUPER_MAGIC), notTheUsers, true},
-      {"ext4, the user's with a mode that stays",
-       {.owner = user, .group = getegid(), .permissions = 0500, .type = EXT4_SUPER_MAGIC},
+      {"FUSE, all another's", others(FUSE_SUPER_MAGIC)},
+      {"a kind that is not known, all another's", others(kUnknownKind)},
+      {"ext4, all another's", others(EXT4_SUPER_MAGIC)},
+      {"the user's with 0777, modes ignored", usersWith(0777)},
+      {"the user's with 0770, modes refused: EPERM", usersWith(0770, EPERM)},
+      {"the user's with 0755, modes refused: EACCES", usersWith(0755, EACCES)},
+      {"the user's with 0755, modes refused: ENOSYS", usersWith(0755, ENOSYS)},
+      {"the user's with 0755, modes refused: EOPNOTSUPP", usersWith(0755, EOPNOTSUPP)},
+      {"modes refused for a reason that tells nothing", usersWith(0755, EIO),
+       std::make_error_code(std::errc::io_error)},
+      {"another's, where owners and modes are kept", kept(others(kUnknownKind)), notTheUsers, true},
+      {"the user's that others may enter, where modes are kept", kept(usersWith(0777)),
+       PrivateFolderError::NotPrivate, true},
+      {"the user's with a mode that stays, where modes are kept", kept(usersWith(0500)),
        PrivateFolderError::NotPrivate},
-      {"ext4, the user's that others may enter",
-       {.owner = user, .group = getegid(), .type = EXT4_SUPER_MAGIC},
-       PrivateFolderError::NotPrivate,
-       true},
-      // Another user's folder at the name, on a FUSE volume that keeps owners.
-      {"FUSE, another's in the user's", others(FUSE_SUPER_MAGIC), notTheUsers, true,
-       Volume{.owner = user, .group = getegid(), .type = FUSE_SUPER_MAGIC}},
-      {"FUSE, another's with a mode unlike its parent's", others(FUSE_SUPER_MAGIC), notTheUsers,
-       true, Volume{.owner = other, .group = other, .permissions = 0755, .type = FUSE_SUPER_MAGIC}},
-      {"FUSE, a name that was taken", others(FUSE_SUPER_MAGIC),
-       std::make_error_code(std::errc::file_exists), false, std::nullopt, "taken"},
+      {"another's, where owners are kept and modes ignored", usersWith(0644), notTheUsers, true,
+       others(kUnknownKind)},
+      {"another's, where owners are kept and modes refused", usersWith(0644, EPERM), notTheUsers,
+       true, others(kUnknownKind)},
+      {"another group's, where owners are kept and modes ignored", usersWith(0777), notTheUsers,
+       true, Volume{.owner = user, .group = group + 1, .type = kUnknownKind}},
+      {"a name that was taken", others(kUnknownKind), std::make_error_code(std::errc::file_exists),
+       false, std::nullopt, "taken"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -339,11 +344,10 @@ TEST_F(HeldFolderTest, APrivateFolderOnAVolumeThatKeepsNoOwnerIsTakenOnlyWhereNo
     FaultyFileSystem faulty;
     const FolderHandle out = HoldOut(faulty, c.volume);
     ASSERT_NE(out, nullptr);
-    if (c.parent) {
-      faulty.onOperation = [&](FileOperation operation, const Path& path) {
-        if (operation == FileOperation::Inspect) {
-          faulty.volumeWithoutOwners = path == out->GetPath() ? *c.parent : c.volume;
-        }
+    const Path madePath = out->GetPath() / c.name;
+    if (c.folder) {
+      faulty.onOperation = [&](FileOperation, const Path& path) {
+        faulty.standInVolume = path == madePath ? *c.folder : c.volume;
       };
     }
     std::error_code error;
