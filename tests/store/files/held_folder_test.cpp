@@ -606,7 +606,13 @@ std::vector<std::string> Describe(const std::string& folder) {
 TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKeepsOwners) {
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users of a swap";
   constexpr uid_t kAttacker = kSecondUser;
-  enum class SwappedIn { TheirEmptyFolder, TheirFolderWithALink, AFolderLikeTheParent, ALink };
+  enum class SwappedIn {
+    TheirEmptyFolder,
+    TheirFolderWithALink,
+    AFolderLikeTheParent,
+    AnEmptyFolderLikeTheParent,
+    ALink
+  };
   struct Case {
     uid_t user;
     bool attackersParent;
@@ -622,9 +628,13 @@ TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKe
       cases.push_back({user, attackersParent, SwappedIn::TheirFolderWithALink, notTheUsers});
       cases.push_back({user, attackersParent, SwappedIn::ALink, lost});
     }
-    // Root's own, for root: not the folder that was made, though it is root's.
-    cases.push_back({user, false, SwappedIn::AFolderLikeTheParent,
-                     user == 0 ? std::error_code(PrivateFolderError::NotPrivate) : notTheUsers});
+    // Root's own, for root: not the folder that was made, though it is root's; and others may
+    // enter it, which they could not on one that was made, whether it holds their files yet or not.
+    for (const SwappedIn swappedIn :
+         {SwappedIn::AFolderLikeTheParent, SwappedIn::AnEmptyFolderLikeTheParent}) {
+      cases.push_back({user, false, swappedIn,
+                       user == 0 ? std::error_code(PrivateFolderError::NotPrivate) : notTheUsers});
+    }
   }
 
   // So that both users may reach it.
@@ -650,8 +660,10 @@ TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKe
         fs::create_symlink(volume + "/secret", theirs + "/_digest.zri");
         GiveTo(theirs + "/_digest.zri", kAttacker);
       }
+      const bool likeTheParent = c.swappedIn == SwappedIn::AFolderLikeTheParent ||
+                                 c.swappedIn == SwappedIn::AnEmptyFolderLikeTheParent;
+      if (likeTheParent) MakeFolder(made + "/common", 0777, 0);
       if (c.swappedIn == SwappedIn::AFolderLikeTheParent) {
-        MakeFolder(made + "/common", 0777, 0);
         WriteTextFile(made + "/common/kept", "somebody's");
       }
       if (c.swappedIn == SwappedIn::ALink) {
@@ -659,6 +671,9 @@ TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKe
         GiveTo(made + "/link", kAttacker);
       }
       const std::vector<std::string> before = Describe(made);
+      const char* const swappedIn = likeTheParent                     ? "common"
+                                    : c.swappedIn == SwappedIn::ALink ? "link"
+                                                                      : "theirs";
 
       bool swapped = false;
       const std::optional<bool> asExpected = RunTraced(
@@ -675,9 +690,6 @@ TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKe
           },
           [&](const std::string& path) {
             if (swapped || path != "work") return 0;
-            const char* const swappedIn = c.swappedIn == SwappedIn::AFolderLikeTheParent ? "common"
-                                          : c.swappedIn == SwappedIn::ALink              ? "link"
-                                                                                         : "theirs";
             swapped = AsUser(kAttacker, [&] {
               return rename((parent + "/work").c_str(), (parent + "/aside").c_str()) == 0 &&
                      rename((parent + "/" + swappedIn).c_str(), (parent + "/work").c_str()) == 0;
@@ -692,11 +704,7 @@ TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKe
       std::vector<std::string> after;
       for (std::string what : Describe(made)) {
         if (what.starts_with("aside ")) continue;
-        if (what.starts_with("work "))
-          what.replace(0, 4,
-                       c.swappedIn == SwappedIn::AFolderLikeTheParent ? "common"
-                       : c.swappedIn == SwappedIn::ALink              ? "link"
-                                                                      : "theirs");
+        if (what.starts_with("work ")) what.replace(0, 4, swappedIn);
         after.push_back(what);
       }
       std::sort(after.begin(), after.end());
