@@ -108,8 +108,9 @@ std::vector<Mounting> Mountings() {
        VolumeKind::Bindfs,
        "chmod-ignore",
        {{0, true, 0277}, {0, true, 0100}}},
-      // FAT through fusefat, which has no change of mode at all.
-      {"Fat", VolumeKind::Fat, "allow_other", {{kOtherUser, true}}},
+      // FAT through fusefat, which has no change of mode at all, so that no new file can be given
+      // an old one's mode either.
+      {"Fat", VolumeKind::Fat, "allow_other", {{kOtherUser, false}}},
   };
   mountings.insert(mountings.end(), others.begin(), others.end());
   return mountings;
