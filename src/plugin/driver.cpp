@@ -80,6 +80,18 @@ bool TurnIntoPage(const PagePaths& paths, Logger& logger) {
   }
 }
 
+// The stream takes the output's place; where the output could not be kept as it was, the reason is
+// logged.
+bool PlaceStream(Store::FileSystem& fileSystem, const Store::Path& zrsPath,
+                 const Store::Path& output, Logger& logger) {
+  Store::StagedFile staged(fileSystem, output);
+  if (staged.CommitFrom(zrsPath)) return true;
+  if (!staged.Failure().empty()) {
+    logger.Log(LogLevel::Error, LogFlag::Error, L"%s", WidenUtf8(staged.Failure()));
+  }
+  return false;
+}
+
 bool Convert(const HostServices& host, const ConversionRequest& request,
              const ConversionOptions& options, Logger& logger) {
   Converter converter;
@@ -119,7 +131,7 @@ bool Convert(const HostServices& host, const ConversionRequest& request,
     // rather than copied. Both folders are held, so it goes from the one to the other whoever
     // renames either meanwhile.
     converted = wantsPage ? TurnIntoPage({zrsPath, templatePath, output}, logger)
-                          : Store::StagedFile(fileSystem, output).CommitFrom(zrsPath);
+                          : PlaceStream(fileSystem, zrsPath, output, logger);
   }
   if (!folder.Remove(logger)) {
     handBack.Cancel();

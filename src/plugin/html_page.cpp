@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "base/bytes.h"
+#include "base/text.h"
 #include "store/files/staged_file.h"
 
 namespace ZR {
@@ -54,10 +55,13 @@ bool WritePieces(Store::File& file, std::initializer_list<std::string_view> piec
 
 // An old page stays as it is unless a whole new one takes its place.
 bool ReplacePage(Store::FileSystem& fileSystem, const Store::Path& page,
-                 std::initializer_list<std::string_view> pieces) {
+                 std::initializer_list<std::string_view> pieces, std::string* failure) {
   Store::StagedFile staged(fileSystem, page);
   Store::File* const file = staged.Create();
-  return file != nullptr && WritePieces(*file, pieces) && staged.Close() && staged.Commit();
+  const bool replaced =
+      file != nullptr && WritePieces(*file, pieces) && staged.Close() && staged.Commit();
+  if (failure != nullptr) *failure = staged.Failure();
+  return replaced;
 }
 
 const wchar_t* ReasonOf(PageResult result) {
@@ -89,7 +93,8 @@ bool Base64EncodeFile(Store::FileSystem& fileSystem, const Store::Path& path, st
   return true;
 }
 
-PageResult WriteHtmlPage(const PagePaths& paths, Store::FileSystem& fileSystem) {
+PageResult WriteHtmlPage(const PagePaths& paths, Store::FileSystem& fileSystem,
+                         std::string* failure) {
   if (!fileSystem.Exists(paths.pageTemplate)) return PageResult::TemplateMissing;
   const std::optional<std::string> text = ReadText(fileSystem, paths.pageTemplate);
   if (!text) return PageResult::ReadFailed;
@@ -102,13 +107,15 @@ PageResult WriteHtmlPage(const PagePaths& paths, Store::FileSystem& fileSystem) 
   std::string data;
   if (!Base64EncodeFile(fileSystem, paths.zrs, data)) return PageResult::ReadFailed;
 
-  const bool written = ReplacePage(fileSystem, paths.page, {before, data, after});
+  const bool written = ReplacePage(fileSystem, paths.page, {before, data, after}, failure);
   return written ? PageResult::Written : PageResult::WriteFailed;
 }
 
 bool WriteHtmlOutput(const PagePaths& paths, Logger& logger) {
-  const PageResult result = WriteHtmlPage(paths, Store::FileSystem::Default());
+  std::string failure;
+  const PageResult result = WriteHtmlPage(paths, Store::FileSystem::Default(), &failure);
   if (const wchar_t* reason = ReasonOf(result)) logger.Log(LogLevel::Error, LogFlag::Error, reason);
+  if (!failure.empty()) logger.Log(LogLevel::Error, LogFlag::Error, L"%s", WidenUtf8(failure));
   return result == PageResult::Written;
 }
 

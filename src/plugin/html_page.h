@@ -23,9 +23,11 @@ struct PagePaths {
 };
 
 // Writes the template with its first placeholder replaced by the .zrs file in base64. The page is
-// replaced only by a whole one: on any failure it holds what it held, or stays absent. The file
+// replaced only by a whole one: on any failure it holds what it held, or stays absent. Where an
+// earlier page could not be kept as it was, `failure`, if given, tells why, for a person. The file
 // system's exceptions pass through.
-PageResult WriteHtmlPage(const PagePaths& paths, Store::FileSystem& fileSystem);
+PageResult WriteHtmlPage(const PagePaths& paths, Store::FileSystem& fileSystem,
+                         std::string* failure = nullptr);
 
 // The same on the default file system, with the reason for a failure logged.
 bool WriteHtmlOutput(const PagePaths& paths, Logger& logger);

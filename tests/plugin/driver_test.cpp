@@ -35,6 +35,7 @@ namespace ZR::Testing {
 namespace {
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
 
 // Stops the work of a child process, with a note for the test, until the test has acted.
@@ -497,6 +498,79 @@ TEST_F(Driver, AUmaskThatTakesTheOwnersRightsStopsNoConversionOfRoot) {
         }
         ExpectOutcome(target, page, earlier, converted);
       }
+    }
+  }
+}
+
+// Without /proc, as in a chroot or a sandbox, root replaces an earlier stream or page, which keeps
+// its owner, group and mode, and so does a user who is not root. Of an output that the user may
+// only write, nobody can tell whom its access list lets in: the conversion fails, says why on
+// standard error, and leaves the output as it was.
+TEST_F(Driver, AnEarlierOutputIsReplacedWithoutProc) {
+  namespace fs = std::filesystem;
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root may have a view of the volumes of its own";
+  // What a child exits with where it is refused that view.
+  constexpr int kNoView = 3;
+  const auto refused = [](int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == kNoView;
+  };
+  const std::string pageTemplate = PageTemplateForOthers();
+  for (const bool page : {false, true}) {
+    SCOPED_TRACE(page ? "a page" : "a stream");
+    const std::string target = PlaceOutput(page, /*earlier=*/true);
+    ASSERT_EQ(chown(target.c_str(), kOtherUser, kProjectGroup), 0);
+    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    const int status = WaitFor(StartChild([&] {
+      if (!HideProc()) std::_Exit(kNoView);
+      return ConvertCube(target, page, pageTemplate);
+    }));
+    if (refused(status)) GTEST_SKIP() << "the system refused a view of the volumes without /proc";
+    const bool converted = status == 0;
+    EXPECT_TRUE(converted) << "the conversion failed";
+    struct stat replaced {};
+    ASSERT_EQ(lstat(target.c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode, S_IFREG | 0640);
+    EXPECT_EQ(replaced.st_uid, kOtherUser);
+    EXPECT_EQ(replaced.st_gid, kProjectGroup);
+    ExpectOutcome(target, page, /*earlier=*/true, converted);
+  }
+
+  // The user's own earlier output, as a user who is not root: one that the user may read is
+  // replaced and keeps its mode, and one that the user may only write can't be told.
+  const std::string theirs = folder / "theirs";
+  fs::create_directory(theirs);
+  ASSERT_EQ(chown(theirs.c_str(), kOtherUser, kOtherUser), 0);
+  for (const mode_t mode : {mode_t{0600}, mode_t{0200}}) {
+    for (const bool page : {false, true}) {
+      SCOPED_TRACE(fmt::format("mode {:04o}, {}", mode, page ? "a page" : "a stream"));
+      const bool readable = (mode & S_IRUSR) != 0;
+      const std::string target = theirs + (page ? "/page.html" : "/model.zrs");
+      WriteTextFile(target, "old");
+      ASSERT_EQ(chown(target.c_str(), kOtherUser, kOtherUser), 0);
+      ASSERT_EQ(chmod(target.c_str(), mode), 0);
+      testing::internal::CaptureStderr();
+      const int status = WaitFor(StartChild([&] {
+        if (!HideProc()) std::_Exit(kNoView);
+        return Become(kOtherUser) &&
+               plugin.use(modelFile.handle, target.c_str(), page ? "HTML" : "ZRS", 0, 0, 0,
+                          page ? const_cast<char*>(pageTemplate.c_str()) : nullptr) == 1;
+      }));
+      errors = testing::internal::GetCapturedStderr();
+      ASSERT_FALSE(refused(status));
+      EXPECT_EQ(status == 0, readable) << "the conversion converted: " << (status == 0);
+      if (readable) {
+        EXPECT_NO_THROW(ExpectTheCubeAt(target, page));
+        struct stat replaced {};
+        ASSERT_EQ(lstat(target.c_str(), &replaced), 0);
+        EXPECT_EQ(replaced.st_mode, S_IFREG | mode);
+        EXPECT_EQ(replaced.st_uid, kOtherUser);
+      } else {
+        EXPECT_THAT(errors, HasSubstr("Unable to read the access list of '" + target +
+                                      "': Permission denied.\n"));
+        EXPECT_EQ(ReadTextFile(target), "old");
+      }
+      EXPECT_THAT(folder.Names("theirs"), ElementsAre(fs::path(target).filename()));
+      fs::remove(target);
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "support/child_process.h"
 
 #include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,5 +43,12 @@ bool AsUser(uint32_t user, const std::vector<uint32_t>& groups, const std::funct
 }
 
 bool AsOtherUser(const std::function<bool()>& work) { return AsUser(kOtherUser, work); }
+
+bool HideProc() {
+  // The mounts are made private first, so that the empty /proc is seen by this process alone.
+  return unshare(CLONE_NEWNS) == 0 &&
+         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+         mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) == 0;
+}
 
 }  // namespace ZR::Testing

@@ -40,4 +40,9 @@ bool AsUser(uint32_t user, const std::vector<uint32_t>& groups, const std::funct
 // AsUser with kOtherUser.
 bool AsOtherUser(const std::function<bool()>& work);
 
+// Gives this process a view of the mounted volumes of its own, in which /proc is an empty folder,
+// as it is in a chroot or a sandbox that mounts none. False where the system refuses such a view:
+// only root may have one.
+bool HideProc();
+
 }  // namespace ZR::Testing

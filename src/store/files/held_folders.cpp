@@ -5,6 +5,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -597,6 +598,23 @@ FolderHandle OpenFromHeld(const Place& place, Path path) {
   return std::make_unique<OsFolder>(std::move(path), status, Share(held), FolderKind::Private);
 }
 
+// The number of fchmodat2, which the C library may not know yet: Linux has had it since 6.6 on
+// every architecture that the number is given here for. None elsewhere.
+#if defined(SYS_fchmodat2)
+constexpr long kSetModeAtCall = SYS_fchmodat2;
+#elif defined(__x86_64__) || defined(__aarch64__)
+constexpr long kSetModeAtCall = 452;
+#else
+constexpr long kSetModeAtCall = -1;
+#endif
+
+// Gives what `descriptor` is, which may have been opened with O_PATH, its mode, as fchmodat2 does
+// with an empty path; ENOSYS where the kernel has no such call.
+int SetModeOfDescriptor(int descriptor, mode_t mode) {
+  if (kSetModeAtCall < 0) return Fail(ENOSYS);
+  return static_cast<int>(syscall(kSetModeAtCall, descriptor, "", mode, AT_EMPTY_PATH));
+}
+
 bool IsLostName(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
 
 // Removes the folder `name` of `at` that was made but could not be opened, where it may be the one
@@ -639,8 +657,12 @@ int FolderSteps::Inspect(int descriptor, const Path&, struct stat& status) {
 int FolderSteps::SetMode(int descriptor, const Path&, mode_t mode) {
   const int result = fchmod(descriptor, mode);
   if (result == 0 || errno != EBADF) return result;
-  // A descriptor opened with O_PATH takes no fchmod, but the name that the system gives it
-  // reaches the folder itself, not whatever has its name.
+  // A descriptor opened with O_PATH takes no fchmod, but it takes the call that changes the mode
+  // of what a descriptor itself is, which needs no /proc, as a chroot or a sandbox may have none.
+  // Where the kernel lacks that call, the name that the system gives the descriptor reaches the
+  // folder itself, not whatever has its name.
+  if (SetModeOfDescriptor(descriptor, mode) == 0) return 0;
+  if (errno != ENOSYS && errno != EINVAL) return -1;
   std::array<char, kDescriptorNameSize> name{};
   std::snprintf(name.data(), name.size(), "/proc/self/fd/%d", descriptor);
   return chmod(name.data(), mode);

@@ -116,6 +116,22 @@ bool EmptyAndRemove(int directory, const Place& place, std::pair<dev_t, ino_t> i
   return emptied && NamesTheSame(place, identity) && UnlinkAt(place, AT_REMOVEDIR) == 0;
 }
 
+// The regular file or folder at `place`, which is what `status` tells, opened to be read without
+// following a link; or -1, with errno, where it can't be, or is another by now. The opening neither
+// waits for a lease nor takes a terminal for the process's own.
+int OpenToRead(const Place& place, const struct stat& status) {
+  const int descriptor = OpenAt(place, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return -1;
+  struct stat opened {};
+  if (fstat(descriptor, &opened) == 0 && opened.st_dev == status.st_dev &&
+      opened.st_ino == status.st_ino) {
+    return descriptor;
+  }
+  close(descriptor);
+  errno = ENOENT;
+  return -1;
+}
+
 class OsFileSystem final : public FileSystem {
  public:
   FileHandle NewFile(const Path& path) override {
@@ -207,12 +223,16 @@ class OsFileSystem final : public FileSystem {
   AccessList ReadAccessList(const Path& path) override {
     const Place place(path, Reach::Thing);
     // The attributes have no call relative to a folder: below a held one, the file is opened
-    // without following a link, and read through the name that the system gives its descriptor.
+    // without following a link. A file or a folder is read through a descriptor of its own where
+    // the user may open it, which needs no /proc, as a chroot or a sandbox may have none; anything
+    // else, and what can't be opened, through the name that the system gives the first descriptor.
     const char* name = path.CStr();
     // Room for "/proc/self/fd/" and any descriptor's number.
     constexpr size_t kDescriptorNameSize = 32;
     std::array<char, kDescriptorNameSize> descriptorName{};
     int descriptor = -1;
+    bool ownDescriptor = false;
+    int openError = 0;  // why the file could not be opened to read its list
     const ScopeExit closeDescriptor([&descriptor] {
       if (descriptor >= 0) close(descriptor);
     });
@@ -225,10 +245,23 @@ class OsFileSystem final : public FileSystem {
       }
       // A link has no list.
       if (S_ISLNK(status.st_mode)) return {};
-      std::snprintf(descriptorName.data(), descriptorName.size(), "/proc/self/fd/%d", descriptor);
-      name = descriptorName.data();
+      if (S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) {
+        const int opened = OpenToRead(place, status);
+        if (opened >= 0) {
+          close(descriptor);
+          descriptor = opened;
+          ownDescriptor = true;
+        } else {
+          openError = errno;
+        }
+      }
+      if (!ownDescriptor) {
+        std::snprintf(descriptorName.data(), descriptorName.size(), "/proc/self/fd/%d", descriptor);
+        name = descriptorName.data();
+      }
     }
     const auto getList = [&](void* value, size_t size) {
+      if (ownDescriptor) return fgetxattr(descriptor, kAccessListAttribute, value, size);
       return place.IsHeld() ? getxattr(name, kAccessListAttribute, value, size)
                             : lgetxattr(name, kAccessListAttribute, value, size);
     };
@@ -246,6 +279,9 @@ class OsFileSystem final : public FileSystem {
       }
       if (errno == ENODATA || errno == ENOTSUP) return {};
       if (errno != ERANGE) {
+        // Without /proc the descriptor's name names nothing: the reason is the one that kept the
+        // file from being opened.
+        if (errno == ENOENT && openError != 0) errno = openError;
         const std::error_code error = LastError();
         throw FileSystemError("getxattr", path, error);
       }

@@ -1,5 +1,7 @@
 #include "store/files/staged_file.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -210,8 +212,11 @@ bool StagedFile::KeepWhatItWas(File& file) {
   AccessList list;
   try {
     list = fileSystem_.ReadAccessList(named_);
-  } catch (const FileSystemError&) {
-    return false;  // Nobody could tell whom the new file may let in.
+  } catch (const FileSystemError& error) {
+    // Nobody could tell whom the new file may let in.
+    failure_ = fmt::format("Unable to read the access list of '{}': {}.", named_.ToUtf8(),
+                           error.code().message());
+    return false;
   }
   // Giving a file away clears its set-id bits, so the permissions come after.
   if (!file.SetOwner(was_.owner, was_.group)) return false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "zr/store/file_system.h"
 #include "zr/store/path.h"
 
@@ -64,6 +66,10 @@ class StagedFile {
   // place or lies on another volume. A link at `written` is not followed.
   bool CommitFrom(const Path& written);
 
+  // Why the target could not be kept as it was, for a person: the old file's access list could not
+  // be read. Empty where nothing of the sort stopped it.
+  const std::string& Failure() const { return failure_; }
+
  private:
   enum class Way { Replace, InPlace, Refused };
   enum class Move { Done, Refused, OtherVolume, Failed };
@@ -96,6 +102,7 @@ class StagedFile {
   uint32_t given_ = 0;  // the permissions that KeepWhatItWas gave it
   FileStatus staged_;
   FileHandle file_;
+  std::string failure_;
 };
 
 }  // namespace ZR::Store

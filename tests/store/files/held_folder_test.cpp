@@ -401,6 +401,37 @@ TEST_F(HeldFolderTest, AFolderThatCanNotBeReadOrJudgedIsTakenAwayWithTheSystemsR
   }
 }
 
+// Without /proc, as in a chroot or a sandbox, a user who is not root still makes a private folder
+// under a umask that takes the owner's right to read it, which can only be reached until it has its
+// mode.
+TEST_F(HeldFolderTest, AFolderThatCanOnlyBeReachedGetsItsModeWithoutProc) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root may have a view of the volumes of its own";
+  fs::permissions(folder.Root(), fs::perms::others_exec, fs::perm_options::add);
+  const std::string out = MakeFolder(folder / "out", 0700, kOtherUser);
+  // What a child exits with where it is refused that view.
+  constexpr int kNoView = 3;
+  for (const mode_t mask : {mode_t{0400}, mode_t{0477}}) {
+    SCOPED_TRACE(mask);
+    const int status = WaitFor(StartChild([&] {
+      if (!HideProc()) std::_Exit(kNoView);
+      if (!Become(kOtherUser)) return false;
+      const FolderHandle held = disk.OpenFolder(out);
+      if (held == nullptr) return false;
+      const mode_t before = umask(mask);
+      const FolderHandle made = MakePrivate(disk, *held, "made");
+      umask(before);
+      return made != nullptr && made->Status().permissions == 0700u &&
+             made->Status().owner == kOtherUser &&
+             disk.CreateDirectory(made->GetPath() / "inside") && disk.RemoveAll(made->GetPath());
+    }));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoView) {
+      GTEST_SKIP() << "the system refused a view of the volumes without /proc";
+    }
+    EXPECT_EQ(status, 0) << "no private folder was made";
+    EXPECT_THAT(folder.Names("out"), IsEmpty());
+  }
+}
+
 // A folder that holds something when it is opened is not the one that was made, whoever's it is:
 // it is left as it is, its mode too, and its name is taken to be somebody else's. The umasks make
 // it one that may be read, and one that a user who is not root can only reach before its mode is

@@ -752,6 +752,37 @@ TEST_F(StagedFileTest, AnAccessListIsKeptOrItsOwningGroupGetsNoMoreThanTheListGa
   }
 }
 
+// Without /proc, as in a chroot or a sandbox, the old file's access list is still read, and kept.
+TEST_F(StagedFileTest, AnAccessListIsKeptWithoutProc) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root may have a view of the volumes of its own";
+  const Bytes acl = EncodedAcl({{AccessTag::Owner, 6},
+                                {AccessTag::User, 6, kSecondUser},
+                                {AccessTag::OwningGroup, 4},
+                                {AccessTag::Mask, 6},
+                                {AccessTag::Others, 0}});
+  // What a child exits with where it is refused that view.
+  constexpr int kNoView = 3;
+  for (const Road road : kRoads) {
+    SCOPED_TRACE(testing::Message() << "road " << static_cast<int>(road));
+    fs::remove(target);
+    WriteTextFile(target, "old");
+    if (!SetAcl(target, acl)) {
+      GTEST_SKIP() << "the temporary folder's file system keeps no ACLs: " << std::strerror(errno);
+    }
+    const int status = WaitFor(StartChild([&] {
+      if (!HideProc()) std::_Exit(kNoView);
+      return Put(FileSystem::Default(), target, "new", road);
+    }));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoView) {
+      GTEST_SKIP() << "the system refused a view of the volumes without /proc";
+    }
+    EXPECT_EQ(status, 0) << "the file was not replaced";
+    EXPECT_EQ(ReadTextFile(target), "new");
+    EXPECT_EQ(AclOf(target), acl);
+    EXPECT_EQ(StatusOf(target).st_mode, S_IFREG | 0660);
+  }
+}
+
 TEST_F(StagedFileTest, AGroupThatCanNotBeKeptGetsNoMoreThanTheOldGroupAndEverybodyElse) {
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as a user who may not keep a group";
   const std::string theirs = OpenFolder(folder, "open", 0777, 0) + "/model.zrs";
