@@ -21,13 +21,18 @@
 namespace ZR::Testing {
 namespace {
 
-// The path that a system call which is about to run opens, where it is one that opens a path.
-std::optional<std::string> OpenedPath(pid_t child) {
+// The system call that is about to run, where the child is stopped before one.
+std::optional<__ptrace_syscall_info> CallAboutToRun(pid_t child) {
   __ptrace_syscall_info call{};
   if (ptrace(PTRACE_GET_SYSCALL_INFO, child, sizeof(call), &call) <= 0 ||
       call.op != PTRACE_SYSCALL_INFO_ENTRY) {
     return std::nullopt;
   }
+  return call;
+}
+
+// The path that `call` opens, where it is one that opens a path.
+std::optional<std::string> OpenedPath(pid_t child, const __ptrace_syscall_info& call) {
   uint64_t address = 0;
   if (call.entry.nr == SYS_openat || call.entry.nr == SYS_openat2) address = call.entry.args[1];
 #ifdef SYS_open
@@ -49,7 +54,7 @@ std::optional<std::string> OpenedPath(pid_t child) {
 }
 
 // Where the registers of a stopped call can be changed: makes the call that the child is about to
-// make do nothing, and then, where it has returned, fail with `error`.
+// make do nothing, and then, where it has returned, give `result`: a failure is -errno.
 #if defined(__x86_64__)
 template <typename Change>
 bool ChangeRegisters(pid_t child, Change change) {
@@ -61,14 +66,14 @@ bool ChangeRegisters(pid_t child, Change change) {
 bool SkipCall(pid_t child) {
   return ChangeRegisters(child, [](user_regs_struct& call) { call.orig_rax = ~0ULL; });
 }
-bool FailCall(pid_t child, int error) {
-  return ChangeRegisters(child, [error](user_regs_struct& call) {
-    call.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
+bool GiveResult(pid_t child, long long result) {
+  return ChangeRegisters(child, [result](user_regs_struct& call) {
+    call.rax = static_cast<unsigned long long>(result);
   });
 }
 #else
 bool SkipCall(pid_t) { return false; }
-bool FailCall(pid_t, int) { return false; }
+bool GiveResult(pid_t, long long) { return false; }
 #endif
 
 }  // namespace
@@ -78,7 +83,8 @@ bool FailCall(pid_t, int) { return false; }
 // nothing. What the work returned, or nothing where the child can't be traced. A work that has not
 // ended after a while is ended, as one that failed.
 std::optional<bool> RunTraced(const std::function<bool()>& work,
-                              const std::function<int(const std::string&)>& onOpen) {
+                              const std::function<int(const std::string&)>& onOpen,
+                              Listings listings) {
   constexpr int kUntraceable = 2;
   constexpr unsigned kSecondsAllowed = 10;
   const pid_t child = StartChild([&] {
@@ -103,7 +109,12 @@ std::optional<bool> RunTraced(const std::function<bool()>& work,
     return std::nullopt;
   }
   constexpr int kSystemCallStop = SIGTRAP | 0x80;
-  int failWith = 0;
+  // What the call that was skipped gives, at the stop after it.
+  std::optional<long long> skippedResult;
+  const auto skip = [&](long long result) {
+    skippedResult = result;
+    return SkipCall(child);
+  };
   for (int signal = 0;;) {
     if (ptrace(PTRACE_SYSCALL, child, nullptr, signal) != 0) return false;
     status = WaitFor(child);
@@ -111,12 +122,18 @@ std::optional<bool> RunTraced(const std::function<bool()>& work,
     if (WIFSIGNALED(status)) return ended(false);
     signal = WSTOPSIG(status) == kSystemCallStop ? 0 : WSTOPSIG(status);
     if (signal != 0) continue;
-    if (failWith != 0) {
-      // The stop after the call that was skipped.
-      if (!FailCall(child, std::exchange(failWith, 0))) return false;
-    } else if (const std::optional<std::string> path = OpenedPath(child)) {
-      failWith = onOpen(*path);
-      if (failWith != 0 && !SkipCall(child)) return false;
+    if (skippedResult) {
+      if (!GiveResult(child, *std::exchange(skippedResult, std::nullopt))) return false;
+      continue;
+    }
+    const std::optional<__ptrace_syscall_info> call = CallAboutToRun(child);
+    if (!call) continue;
+    if (listings == Listings::Empty && call->entry.nr == SYS_getdents64) {
+      // Read to the end, with no entry.
+      if (!skip(0)) return false;
+    } else if (const std::optional<std::string> path = OpenedPath(child, *call)) {
+      const int error = onOpen(*path);
+      if (error != 0 && !skip(-static_cast<long long>(error))) return false;
     }
   }
 }

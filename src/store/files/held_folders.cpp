@@ -18,6 +18,8 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -163,14 +165,16 @@ SharedDescriptor Share(Descriptor& descriptor) {
 HeldDescriptor::~HeldDescriptor() { close(descriptor_); }
 
 OsFolder::OsFolder(Path path, const struct stat& status, SharedDescriptor descriptor,
-                   FolderKind kind, SharedDescriptor parent, std::string name)
+                   FolderKind kind, SharedDescriptor parent, std::string name, SharedMadeNames made)
     : Folder(std::move(path), StatusFrom(status)),
       descriptor_(std::move(descriptor)),
       kind_(kind),
       parent_(std::move(parent)),
-      name_(std::move(name)) {
+      name_(std::move(name)),
+      made_(std::move(made)) {
   key_ = GetPath().ToUtf8();
   elementCount_ = CountElements(key_);
+  if (parent_ != nullptr) made_ = std::make_shared<MadeNames>(key_);
   HeldFolderTable::Instance().Add(this);
 }
 
@@ -207,6 +211,7 @@ Place::Place(const Path& path, Reach reach) {
       best = folder;
       if (*after != '\0') rest = after;
     }
+    FindMadeNames(itself != nullptr ? itself : below, text);
     if (itself != nullptr && reach == Reach::Thing) {
       directory_ = itself->Shared();
       name_ = ".";
@@ -235,6 +240,14 @@ Place::Place(const Path& path, Reach reach) {
     return;
   }
   WalkBelowPrivate(rest);
+}
+
+void Place::FindMadeNames(const OsFolder* folder, const char* text) {
+  if (folder == nullptr || folder->Made() == nullptr) return;
+  const char* const after = RestAfter(folder->Made()->Key(), text);
+  if (after == nullptr) return;
+  made_ = folder->Made();
+  madeName_ = after;
 }
 
 int Place::Directory() const {
@@ -296,8 +309,18 @@ void Place::WalkBelowPrivate(const char* rest) {
 
 Place::~Place() { CloseIfOpen(walked_); }
 
+namespace {
+
+// Records the name that a call may make below a private folder, before it is made.
+bool RecordMade(const Place& place) {
+  return place.Made() == nullptr || place.Made()->Record(place.MadeName());
+}
+
+}  // namespace
+
 int OpenAt(const Place& place, int flags, mode_t mode) {
   if (place.Error() != 0) return Fail(place.Error());
+  if ((flags & O_CREAT) != 0 && !RecordMade(place)) return -1;
   if (!place.FollowsLinks()) flags |= O_NOFOLLOW;
   return openat(place.Directory(), place.Name(), flags, mode);
 }
@@ -334,17 +357,89 @@ int UnlinkAt(const Place& place, int flags) {
 int RenameAt(const Place& from, const Place& to) {
   if (from.Error() != 0) return Fail(from.Error());
   if (to.Error() != 0) return Fail(to.Error());
+  if (!RecordMade(to)) return -1;
   return renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
 }
 
 int MakeDirectoryAt(const Place& place, mode_t mode) {
   if (place.Error() != 0) return Fail(place.Error());
+  if (!RecordMade(place)) return -1;
   return mkdirat(place.Directory(), place.Name(), mode);
 }
 
 bool NamesTheSame(const Place& place, std::pair<dev_t, ino_t> identity) {
   struct stat status {};
   return StatAt(place, status, /*followLinks=*/false) == 0 && IsSameFile(status, identity);
+}
+
+namespace {
+
+// Removes `name`, elements below `folder` with neither "." nor "..", as itself, whatever it is now:
+// a file, a link or a folder that is empty. Each folder on the way is opened without following a
+// link, one at a time.
+void RemoveByName(int folder, const std::string& name) {
+  Descriptor walked;
+  int current = folder;
+  std::array<char, NAME_MAX + 1> element{};
+  for (size_t start = 0;;) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    const size_t length = end - start;
+    if (length > NAME_MAX) return;
+    std::memcpy(element.data(), name.data() + start, length);
+    element[length] = '\0';
+    if (end == name.size()) break;
+    walked.Reset(Uninterrupted([&] {
+      return openat(current, element.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }));
+    if (walked.Get() < 0) return;
+    current = walked.Get();
+    start = end + 1;
+  }
+  const auto remove = [&](int flags) {
+    return Uninterrupted([&] { return unlinkat(current, element.data(), flags); });
+  };
+  if (remove(0) != 0 && errno != ENOENT) remove(AT_REMOVEDIR);
+}
+
+}  // namespace
+
+bool MadeNames::Record(const char* below) noexcept {
+  try {
+    // One spelling for each name, so that a file opened to be created again is recorded once.
+    std::string name;
+    for (const char* element = below; *element != '\0';) {
+      while (IsSeparator(*element)) ++element;
+      const char* end = element;
+      while (*end != '\0' && !IsSeparator(*end)) ++end;
+      const std::string_view part(element, static_cast<size_t>(end - element));
+      // A call below a private folder refuses "..", and makes nothing.
+      if (part == "..") return true;
+      if (!part.empty() && part != ".") {
+        if (!name.empty()) name += '/';
+        name += part;
+      }
+      element = end;
+    }
+    if (name.empty()) return true;
+    const std::lock_guard lock(mutex_);
+    const auto [recorded, isNew] = names_.insert(std::move(name));
+    if (!isNew) return true;
+    try {
+      order_.push_back(&*recorded);
+    } catch (...) {
+      names_.erase(recorded);
+      throw;
+    }
+    return true;
+  } catch (const std::exception&) {
+    errno = ENOMEM;
+    return false;
+  }
+}
+
+void MadeNames::RemoveFrom(int folder) const {
+  const std::lock_guard lock(mutex_);
+  for (auto name = order_.rbegin(); name != order_.rend(); ++name) RemoveByName(folder, **name);
 }
 
 namespace {
@@ -590,12 +685,13 @@ FolderHandle OpenFromHeld(const Place& place, Path path) {
     struct stat status {};
     if (fstat(place.Directory(), &status) != 0) return nullptr;
     return std::make_unique<OsFolder>(std::move(path), status, place.HeldDirectory(),
-                                      FolderKind::Private);
+                                      FolderKind::Private, nullptr, std::string(), place.Made());
   }
   Descriptor held(OpenAt(place, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat status {};
   if (held.Get() < 0 || fstat(held.Get(), &status) != 0) return nullptr;
-  return std::make_unique<OsFolder>(std::move(path), status, Share(held), FolderKind::Private);
+  return std::make_unique<OsFolder>(std::move(path), status, Share(held), FolderKind::Private,
+                                    nullptr, std::string(), place.Made());
 }
 
 // The number of fchmodat2, which the C library may not know yet: Linux has had it since 6.6 on

@@ -9,10 +9,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "zr/store/file_system.h"
 
@@ -52,13 +55,43 @@ class HeldDescriptor {
 };
 using SharedDescriptor = std::shared_ptr<const HeldDescriptor>;
 
+// The names that the file system made in a private folder and below it, relative to it, in the
+// order in which they were made: files opened to be created, folders, and whatever was renamed into
+// it. A volume may serve a folder's listing from a cache that it read while the folder was empty,
+// even to a descriptor opened later, so the folder's removal takes these away by their names before
+// it lists what is left. A name is recorded before it is made, so that running out of memory leaves
+// nothing made that is not recorded; the removal allocates nothing. Any thread may record and
+// remove.
+class MadeNames {
+ public:
+  // For the folder whose path has the text `key`.
+  explicit MadeNames(std::string key) : key_(std::move(key)) {}
+
+  const std::string& Key() const { return key_; }
+  // Records `below`, a path relative to the folder, once. False, with errno ENOMEM, where it can't
+  // be recorded.
+  bool Record(const char* below) noexcept;
+  // Removes each name from `folder`, the folder's descriptor, the latest first, so that what was
+  // made in a folder goes before it. No link is followed, and a name that is gone, as one renamed
+  // out of the folder, or that can't be removed, is passed over: whatever is left is the listing's.
+  void RemoveFrom(int folder) const;
+
+ private:
+  std::string key_;
+  mutable std::mutex mutex_;
+  std::unordered_set<std::string> names_;
+  std::vector<const std::string*> order_;
+};
+using SharedMadeNames = std::shared_ptr<MadeNames>;
+
 // A held folder. While it lives, every path below its path is reached through its descriptor.
 class OsFolder final : public Folder {
  public:
   // Only a folder that CreatePrivateFolder made has a `parent`: the descriptor of the folder that
-  // holds its name `name`.
+  // holds its name `name`. It records what is made in it and below it, and a folder found below it
+  // shares that record, `made`.
   OsFolder(Path path, const struct stat& status, SharedDescriptor descriptor, FolderKind kind,
-           SharedDescriptor parent = {}, std::string name = {});
+           SharedDescriptor parent = {}, std::string name = {}, SharedMadeNames made = {});
   ~OsFolder() override;
 
   int Descriptor() const { return descriptor_->Get(); }
@@ -66,6 +99,9 @@ class OsFolder final : public Folder {
   FolderKind Kind() const { return kind_; }
   const SharedDescriptor& Parent() const { return parent_; }
   const std::string& Name() const { return name_; }
+  // What was made in and below the folder that CreatePrivateFolder made, which is this one or holds
+  // it; null for any other.
+  const SharedMadeNames& Made() const { return made_; }
   // The text of its path, which the table matches by elements, and their number.
   const std::string& Key() const { return key_; }
   size_t ElementCount() const { return elementCount_; }
@@ -75,6 +111,7 @@ class OsFolder final : public Folder {
   FolderKind kind_;
   SharedDescriptor parent_;
   std::string name_;
+  SharedMadeNames made_;
   std::string key_;
   size_t elementCount_;
 };
@@ -110,12 +147,20 @@ class Place {
   const SharedDescriptor& HeldDirectory() const { return directory_; }
   // The folder that a walk below a private folder ended in, or -1.
   int Walked() const { return walked_; }
+  // The names made in the folder that CreatePrivateFolder made and that holds the place or is it,
+  // and the place's path relative to that folder, empty for the folder itself. Null for any other
+  // place.
+  const SharedMadeNames& Made() const { return made_; }
+  const char* MadeName() const { return madeName_; }
 
   // The errno of a walk that failed: then every call below fails with it.
   int Error() const { return error_; }
 
  private:
   void WalkBelowPrivate(const char* rest);
+  // The names made in the folder that CreatePrivateFolder made, as `folder`, which the place was
+  // found through, shares them, and the rest of `text` below it.
+  void FindMadeNames(const OsFolder* folder, const char* text);
 
   SharedDescriptor directory_;
   int walked_ = -1;  // The folder that a walk below a private folder ended in, which it owns.
@@ -123,6 +168,8 @@ class Place {
   bool followsLinks_ = true;
   SharedDescriptor held_;
   std::optional<std::pair<dev_t, ino_t>> identity_;
+  SharedMadeNames made_;
+  const char* madeName_ = nullptr;
   int error_ = 0;
   Path absolute_;  // Only for a path that was given relative.
   std::array<char, NAME_MAX + 1> ownName_ = {};
@@ -130,6 +177,8 @@ class Place {
 
 // The system calls on a place. Each returns what the system call returns, with errno set; below a
 // private folder, one that would follow a link at the last element fails with ELOOP in its place.
+// Those that may make a name below a private folder record it first, and fail with ENOMEM where
+// it can't be recorded.
 int OpenAt(const Place& place, int flags, mode_t mode = 0);
 int StatAt(const Place& place, struct stat& status, bool followLinks);
 ssize_t ReadLinkAt(const Place& place, char* buffer, size_t size);

@@ -304,6 +304,12 @@ class OsFileSystem final : public FileSystem {
   bool RemoveAll(const Path& path) override {
     const Place place(path, Reach::Name);
     if (place.HeldDescriptor() >= 0) {
+      // A volume may serve the listing that it read while the folder was empty, even to a new
+      // descriptor: what was made in a private folder goes by its names, and the listing takes
+      // whatever else is there.
+      if (place.Made() != nullptr && *place.MadeName() == '\0') {
+        place.Made()->RemoveFrom(place.HeldDescriptor());
+      }
       return EmptyAndRemove(place.HeldDescriptor(), place, *place.Identity());
     }
     struct stat status {};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/scope_exit.h"
+#include "store/files/staged_file.h"
 #include "support/child_process.h"
 #include "support/faulty_file_system.h"
 #include "support/mounted_volume.h"
@@ -599,6 +600,45 @@ TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereEl
     EXPECT_THAT(folder.Names("out"), IsEmpty());
     fs::remove_all(folder / "aside");
   }
+}
+
+// A volume may serve a folder's listing from a cache that it read while the folder was empty, even
+// to a descriptor opened later, as sshfs does. What was made in a private folder goes all the same,
+// by its names: files, folders and a file in them, a file staged beside its target and renamed into
+// its place, and one renamed in; one renamed out is left where it went, and a folder swapped for a
+// link leads nowhere else.
+TEST_F(HeldFolderTest, WhatWasMadeInAPrivateFolderGoesWhereItsListingShowsNothing) {
+  if (!kCanFailCalls) GTEST_SKIP() << "a traced call is changed only on x86-64";
+  WriteTextFile(folder / "elsewhere/deeper/inner", "precious");
+  WriteTextFile(folder / "out/incoming", "x");
+  const auto makeAndRemove = [&] {
+    const FolderHandle out = disk.OpenFolder(folder / "out");
+    const FolderHandle work = out == nullptr ? nullptr : MakePrivate(disk, *out, "work");
+    if (work == nullptr) return false;
+    const Path path = work->GetPath();
+    const auto make = [&](const Path& name) {
+      const FileHandle file = disk.NewFile(path / name);
+      return file->OpenForWrite(/*create=*/true, /*truncate=*/false) == FileState::OpenForWrite &&
+             file->Close();
+    };
+    StagedFile staged(disk, path / "stream.zrs");
+    File* const stream = staged.Create();
+    const bool made =
+        make("file") && disk.CreateDirectories(path / "sub/deeper") && make("sub/deeper/inner") &&
+        make("leaving") && disk.Rename(path / "leaving", out->GetPath() / "left") &&
+        disk.Rename(out->GetPath() / "incoming", path / "moved") && stream != nullptr &&
+        stream->Write("zrs", 3) == 3 && staged.Close() && staged.Commit();
+    fs::rename(folder / "out/work/sub", folder / "aside");
+    fs::create_directory_symlink(folder / "elsewhere", folder / "out/work/sub");
+    return made && disk.RemoveAll(path);
+  };
+  const std::optional<bool> removed = RunTraced(
+      makeAndRemove, [](const std::string&) { return 0; }, Listings::Empty);
+  if (!removed) GTEST_SKIP() << "this process may not trace a child of its own";
+  EXPECT_TRUE(*removed);
+  EXPECT_THAT(folder.Names("out"), ElementsAre("left"));
+  EXPECT_EQ(ReadTextFile(folder / "elsewhere/deeper/inner"), "precious");
+  EXPECT_THAT(folder.Names("aside/deeper"), ElementsAre("inner"));
 }
 
 // The names in `folder`, sorted, and what each is: a folder by its owner, mode and entries, a file
