@@ -1035,19 +1035,17 @@ TEST_F(Driver, ARelativeOutputIsWrittenInTheCurrentFolderWhereverItIsNow) {
 // user moves it aside and puts a folder in its place: one of their own, which holds links named as
 // the conversion's files and as the output, to a file of the converting user's; or, where the
 // output's folder is root's, one of root's that others share, with the files of others. On the
-// local disk and on a FUSE volume that keeps owners and modes, nothing in the folder put there is
-// made, changed, followed or taken away. Another's folder may be a race that was lost: the
-// conversion goes on under another name that nobody can foresee. Root's own, which others may
-// enter, would have been made with another mode: the conversion fails and says why.
+// local disk and on FUSE volumes that keep owners, whether they keep modes or ignore or refuse a
+// change of mode, nothing in the folder put there is made, changed, followed or taken away.
+// Another's folder may be a race that was lost: the conversion goes on under another name that
+// nobody can foresee. Root's own, which others may enter, would have been made with another mode:
+// the conversion fails and says why.
 TEST_F(Driver, AFolderSwappedInBeforeTheTemporaryFolderIsOpenedIsLeftAsItIs) {
   namespace fs = std::filesystem;
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users of a swap";
   std::string pageTemplate = PageTemplateForOthers();
-  std::string whyNot;
-  const std::unique_ptr<MountedVolume> fuse = MountedVolume::Mount(VolumeKind::Ext4, "", whyNot);
   fs::create_directory(folder / "local");
-  std::vector<std::string> volumes = {folder / "local"};
-  if (fuse != nullptr) volumes.push_back(fuse->Root());
+  const VolumesThatKeepOwners volumes(folder / "local");
   const struct {
     const char* what;
     uid_t parentOwner;
@@ -1057,19 +1055,22 @@ TEST_F(Driver, AFolderSwappedInBeforeTheTemporaryFolderIsOpenedIsLeftAsItIs) {
       {"their own folder in theirs", kSecondUser, false},
       {"root's shared folder in root's", 0, true},
   };
-  for (const std::string& volume : volumes) {
+  for (const auto& [volumeName, volume, setUp] : volumes.Places()) {
     for (const uid_t victim : {uid_t{0}, uid_t{kOtherUser}}) {
       for (const auto& place : places) {
         for (const bool page : {false, true}) {
           const std::string name = page ? "out.html" : "out.zrs";
-          SCOPED_TRACE(fmt::format("{} by {} on {}, {}", name, victim, volume, place.what));
+          SCOPED_TRACE(fmt::format("{} by {} on {}, {}", name, victim, volumeName, place.what));
           const std::string victimsFile = PlaceVictimsFile(folder, victim);
           const std::string victimsFileWas = Described(victimsFile);
+          // What the test puts there is made where its modes can be set, and looked at where it
+          // is.
           const std::string parent = volume + "/shared";
-          fs::create_directory(parent);
-          ASSERT_EQ(chown(parent.c_str(), place.parentOwner, place.parentOwner), 0);
-          ASSERT_EQ(chmod(parent.c_str(), 0777), 0);
-          const std::string putThere = parent + "/theirs";
+          const std::string made = setUp + "/shared";
+          fs::create_directory(made);
+          ASSERT_EQ(chown(made.c_str(), place.parentOwner, place.parentOwner), 0);
+          ASSERT_EQ(chmod(made.c_str(), 0777), 0);
+          const std::string putThere = made + "/theirs";
           fs::create_directory(putThere);
           ASSERT_EQ(chmod(putThere.c_str(), 0777), 0);
           if (place.roots) {
@@ -1122,7 +1123,7 @@ TEST_F(Driver, AFolderSwappedInBeforeTheTemporaryFolderIsOpenedIsLeftAsItIs) {
                 swapped = path;
                 EXPECT_TRUE(AsUser(kSecondUser, [&] {
                   return rename((parent + '/' + path).c_str(), (parent + "/aside").c_str()) == 0 &&
-                         rename(putThere.c_str(), (parent + '/' + path).c_str()) == 0;
+                         rename((parent + "/theirs").c_str(), (parent + '/' + path).c_str()) == 0;
                 }));
                 return 0;
               });
@@ -1130,23 +1131,24 @@ TEST_F(Driver, AFolderSwappedInBeforeTheTemporaryFolderIsOpenedIsLeftAsItIs) {
           ASSERT_FALSE(swapped.empty()) << "the temporary folder was not opened";
           EXPECT_TRUE(*asExpected)
               << (refused ? "the conversion was not refused its folder" : "the conversion failed");
-          EXPECT_EQ(Listing(parent + '/' + swapped), planted) << "the folder put there changed";
-          EXPECT_EQ(Described(parent + '/' + swapped), putThereWas);
+          EXPECT_EQ(Listing(made + '/' + swapped), planted) << "the folder put there changed";
+          EXPECT_EQ(Described(made + '/' + swapped), putThereWas);
           EXPECT_EQ(Described(victimsFile), victimsFileWas) << "the victim's file changed";
           // The folder that was made is where the other user put it.
           if (refused) {
-            EXPECT_THAT(Listing(parent), testing::UnorderedElementsAre("aside", swapped));
+            EXPECT_THAT(Listing(made), testing::UnorderedElementsAre("aside", swapped));
           } else {
-            EXPECT_THAT(Listing(parent), testing::UnorderedElementsAre("aside", swapped, name));
-            const std::string written = parent + '/' + name;
+            EXPECT_THAT(Listing(made), testing::UnorderedElementsAre("aside", swapped, name));
+            const std::string written = made + '/' + name;
             ExpectTheCubeAt(written, page);
           }
+          // Through the volume, so that what it may hold in its caches goes too.
           fs::remove_all(parent);
         }
       }
     }
   }
-  if (fuse == nullptr) GTEST_SKIP() << "not on a FUSE volume: " << whyNot;
+  if (!volumes.WhyNot().empty()) GTEST_SKIP() << "not on every volume: " << volumes.WhyNot();
 }
 
 // Without anybody else: a relative output path that goes through the user's own links, from a

@@ -1,7 +1,11 @@
-// Conversions onto volumes that keep no owner or mode, where every file has the mount's whatever
-// made it asks for: the removable media and shared drives on which files are exchanged.
+// Conversions onto volumes mounted as users keep files: removable media and shared drives that keep
+// no owner or mode, where every file has the mount's whatever made it asks for; remote folders;
+// and volumes that behave as network shares and the drives of virtual machines, which keep some of
+// it, or keep it as another user's, or ignore or refuse a change of mode.
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <tuple>
 #include <vector>
 
 #include <fmt/core.h>
@@ -18,6 +21,7 @@
 #include "support/child_process.h"
 #include "support/mounted_volume.h"
 #include "support/plugin/conversion_test.h"
+#include "support/plugin/reported_volume_type.h"
 
 namespace ZR::Testing {
 namespace {
@@ -33,37 +37,91 @@ struct Converter {
   // mode, because the volume says that both are somebody else's, may leave the old one as it was,
   // as the store always has.
   bool replaces;
+  mode_t umask = 022;
 };
 
-// How a volume is mounted, and who converts onto it.
+// A volume, how it is mounted, and who converts onto it.
 struct Mounting {
   std::string name;
+  VolumeKind kind;
   std::string options;
   std::vector<Converter> converters;
-};
-
-const Mounting kMountings[] = {
-    // Root's, and every file 0777.
-    {"WithDefaults", "", {{0, true}}},
-    // The converting user's, and every file 0755.
-    {"ForTheConvertingUser",
-     fmt::format("uid={0},gid={0},umask=022", kOtherUser),
-     {{kOtherUser, true}}},
-    // Somebody else's, and every file 0777.
-    {"ForAnotherUser",
-     fmt::format("uid={0},gid={0},umask=000", kDesktopUser),
-     {{0, true}, {kOtherUser, false}}},
+  uint32_t server = 0;  // whose the folder is that sshfs or bindfs shows
+  // The type of volume that bindfs stands for, as fstatfs reports it to the conversion; 0 for the
+  // volume's own.
+  int64_t type = 0;
 };
 
 void PrintTo(const Mounting& mounting, std::ostream* out) { *out << mounting.name; }
 
+std::vector<Mounting> Mountings() {
+  std::vector<Mounting> mountings;
+  for (const VolumeKind kind : {VolumeKind::ExFat, VolumeKind::Ntfs}) {
+    const std::string volume = testing::PrintToString(kind);
+    // Root's, and every file 0777.
+    mountings.push_back({volume + "WithDefaults", kind, "", {{0, true}}});
+    // The converting user's, and every file 0755.
+    mountings.push_back({volume + "ForTheConvertingUser",
+                         kind,
+                         fmt::format("uid={0},gid={0},umask=022", kOtherUser),
+                         {{kOtherUser, true}}});
+    // Somebody else's, and every file 0777.
+    mountings.push_back({volume + "ForAnotherUser",
+                         kind,
+                         fmt::format("uid={0},gid={0},umask=000", kDesktopUser),
+                         {{0, true}, {kOtherUser, false}}});
+  }
+  const std::string forTheUser = fmt::format("force-user={0},force-group={0}", kOtherUser);
+  const std::vector<Mounting> others = {
+      // A remote folder, where the server's account is the user's own, or is mapped to it.
+      {"SshfsOfTheSameUser", VolumeKind::Sshfs, "", {{0, true}}},
+      {"SshfsMappedToTheUser", VolumeKind::Sshfs, "idmap=user", {{0, true}}, kOtherUser},
+      // Where it is another's and not mapped: every file made there is that account's, with the
+      // mode that was asked.
+      {"SshfsOfAnotherUser", VolumeKind::Sshfs, "", {{0, true}}, kOtherUser},
+      // An NFS share that gives whatever anybody makes to one anonymous user.
+      {"BindfsAsAShareThatSquashesUsers",
+       VolumeKind::Bindfs,
+       fmt::format("create-for-user={0},create-for-group={0}", kOtherUser),
+       {{0, true}},
+       kOtherUser,
+       NFS_SUPER_MAGIC},
+      // A Windows drive of WSL: every file the user's and 0777, whatever chmod asks. Another user
+      // may not give a file the user's mode there, as the kernel sees it.
+      {"BindfsAsAWindowsDriveOfWsl",
+       VolumeKind::Bindfs,
+       forTheUser + ",perms=0777,chmod-ignore,chown-ignore",
+       {{kOtherUser, true}, {0, true}, {kSecondUser, false}},
+       0,
+       V9FS_MAGIC},
+      // A shared folder of VirtualBox: the mount's owner and mode, and chmod refused, so that no
+      // new file can be given an old one's mode.
+      {"BindfsAsASharedFolderOfVirtualBox",
+       VolumeKind::Bindfs,
+       forTheUser + ",perms=0770,chmod-deny,chown-deny",
+       {{kOtherUser, false}, {0, false}},
+       0,
+       kVirtualBoxMagic},
+      // One that keeps owners and modes but can't change a mode, under a umask that takes away
+      // rights of the owner's.
+      {"BindfsIgnoringChmod",
+       VolumeKind::Bindfs,
+       "chmod-ignore",
+       {{0, true, 0277}, {0, true, 0100}}},
+      // FAT through fusefat, which has no change of mode at all, so that no new file can be given
+      // an old one's mode either.
+      {"Fat", VolumeKind::Fat, "allow_other", {{kOtherUser, false}}},
+  };
+  mountings.insert(mountings.end(), others.begin(), others.end());
+  return mountings;
+}
+
 constexpr std::string_view kPageStart = "<p>";
 constexpr std::string_view kPageEnd = "</p>\n";
 
-class OwnerlessVolume : public ConversionTest,
-                        public testing::WithParamInterface<std::tuple<VolumeKind, Mounting>> {
+class Volume : public ConversionTest, public testing::WithParamInterface<Mounting> {
  protected:
-  OwnerlessVolume() {
+  Volume() {
     WriteTextFile(pageTemplate, fmt::format("{}<!-- ZR_MODEL_DATA -->{}", kPageStart, kPageEnd));
     // So that any user may read the template.
     std::filesystem::permissions(
@@ -77,13 +135,16 @@ class OwnerlessVolume : public ConversionTest,
     std::string errors;  // on standard error, but for the counts that every walk logs
   };
 
-  // Converts the cube to `path` as `user`, in a child process.
-  Outcome ConvertAs(uint32_t user, const std::string& path, bool page) const {
+  // Converts the cube to `path` as the converter, in a child process.
+  Outcome ConvertAs(const Converter& converter, const std::string& path, bool page,
+                    int64_t type) const {
     const std::string errorsFile = folder / "errors";
     const int errors = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (errors < 0) throw std::system_error(errno, std::generic_category(), "open");
     const pid_t child = StartChild([&] {
-      return dup2(errors, STDERR_FILENO) >= 0 && Become(user) &&
+      umask(converter.umask);
+      ReportVolumeType(type);
+      return dup2(errors, STDERR_FILENO) >= 0 && Become(converter.user) &&
              plugin.use(modelFile.handle, path.c_str(), page ? "HTML" : "ZRS", 0, 0, 0,
                         page ? const_cast<char*>(pageTemplate.c_str()) : nullptr) == 1;
     });
@@ -112,20 +173,23 @@ void ExpectTheCubeIn(const std::string& path, bool page) {
 
 // Nothing more private than the volume gives can be had there, and the output gets the volume's
 // owner and mode too, so the conversion goes on in the folder that it made.
-TEST_P(OwnerlessVolume, TakesAWholeOutputAndNothingBesideIt) {
-  const auto& [kind, mounting] = GetParam();
+TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
+  const Mounting& mounting = GetParam();
   std::string whyNot;
-  const auto volume = MountedVolume::Mount(kind, mounting.options, whyNot);
+  const auto volume =
+      MountedVolume::Mount(mounting.kind, mounting.options, whyNot, mounting.server);
   if (volume == nullptr) GTEST_SKIP() << "no such volume can be mounted here: " << whyNot;
-  for (const auto& [user, replaces] : mounting.converters) {
+  for (const Converter& converter : mounting.converters) {
+    const auto& [user, replaces, umask] = converter;
     // It is the user's to write on, as a USB stick is.
     ASSERT_TRUE(AsUser(user, [&] { return access(volume->Root().c_str(), W_OK | X_OK) == 0; }));
     for (const bool page : {false, true}) {
       for (const bool earlier : {false, true}) {
         const std::string name = page ? "page.html" : "model.zrs";
-        SCOPED_TRACE(fmt::format("{} by {}{}", name, user, earlier ? " over an earlier one" : ""));
+        SCOPED_TRACE(fmt::format("{} by {} under umask {:04o}{}", name, user, umask,
+                                 earlier ? " over an earlier one" : ""));
         if (earlier) WriteTextFile(*volume / name, "old");
-        const Outcome outcome = ConvertAs(user, *volume / name, page);
+        const Outcome outcome = ConvertAs(converter, *volume / name, page, mounting.type);
         if (!earlier || replaces) {
           EXPECT_TRUE(outcome.converted) << "the conversion failed";
         }
@@ -142,12 +206,9 @@ TEST_P(OwnerlessVolume, TakesAWholeOutputAndNothingBesideIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, OwnerlessVolume,
-                         testing::Combine(testing::Values(VolumeKind::ExFat, VolumeKind::Ntfs),
-                                          testing::ValuesIn(kMountings)),
-                         [](const testing::TestParamInfo<OwnerlessVolume::ParamType>& info) {
-                           return testing::PrintToString(std::get<VolumeKind>(info.param)) +
-                                  std::get<Mounting>(info.param).name;
+INSTANTIATE_TEST_SUITE_P(Volumes, Volume, testing::ValuesIn(Mountings()),
+                         [](const testing::TestParamInfo<Mounting>& info) {
+                           return info.param.name;
                          });
 
 }  // namespace

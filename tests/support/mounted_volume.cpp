@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <stdexcept>
+#include <utility>
 
 #include <fmt/core.h>
 
@@ -56,67 +58,115 @@ bool RunTool(const std::vector<std::string>& command, const std::string& outputF
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Where Debian's openssh-sftp-server puts the program that serves a folder over sftp.
+constexpr const char* kSftpServer = "/usr/lib/openssh/sftp-server";
+
 }  // namespace
 
 std::unique_ptr<MountedVolume> MountedVolume::Mount(VolumeKind kind, const std::string& options,
-                                                    std::string& whyNot) {
+                                                    std::string& whyNot, uint32_t server) {
   whyNot.clear();
   if (geteuid() != 0) {
-    whyNot = "only root can mount a volume from an image file";
+    whyNot = "only root can mount a volume for the users of the tests";
     return nullptr;
   }
   if (access("/dev/fuse", R_OK | W_OK) != 0) {
     whyNot = "there is no /dev/fuse to mount a volume through";
     return nullptr;
   }
-  const bool exFat = kind == VolumeKind::ExFat;
-  const bool ext4 = kind == VolumeKind::Ext4;
   const auto find = [&](const std::string& name) {
     const std::string found = FindTool(name);
     if (found.empty() && whyNot.empty()) whyNot = "there is no " + name + " here";
     return found;
   };
-  const std::string makeVolume = find(exFat ? "mkfs.exfat" : ext4 ? "mkfs.ext4" : "mkntfs");
-  const std::string mount = find(exFat ? "mount.exfat-fuse" : ext4 ? "fuse2fs" : "ntfs-3g");
-  const std::string attach = exFat ? find("losetup") : "";
+  constexpr struct {
+    const char* makeVolume;  // null for a folder that is shown
+    const char* mount;
+  } kTools[] = {
+      {"mkfs.exfat", "mount.exfat-fuse"},
+      {"mkntfs", "ntfs-3g"},
+      {"mkfs.ext4", "fuse2fs"},
+      {"mkfs.fat", "fusefat"},
+      {nullptr, "sshfs"},
+      {nullptr, "bindfs"},
+  };
+  const auto& tools = kTools[static_cast<int>(kind)];
+  const std::string makeVolume = tools.makeVolume == nullptr ? "" : find(tools.makeVolume);
+  const std::string mount = find(tools.mount);
+  const std::string attach = kind == VolumeKind::ExFat ? find("losetup") : "";
+  const std::string asServer = kind == VolumeKind::Sshfs && server != 0 ? find("setpriv") : "";
   const std::string unmount = find("umount");
+  if (kind == VolumeKind::Sshfs && access(kSftpServer, X_OK) != 0 && whyNot.empty()) {
+    whyNot = "there is no sftp-server here";
+  }
   if (!whyNot.empty()) return nullptr;
 
   std::unique_ptr<MountedVolume> volume(new MountedVolume);
-  const std::string image = volume->place_ / "image";
-  WriteTextFile(image, "");
-  fs::resize_file(image, kImageSize);
   std::string output;
   const auto run = [&](const std::vector<std::string>& command) {
-    if (RunTool(command, volume->place_ / "output", output)) return true;
-    whyNot = fmt::format("{} failed: {}", fs::path(command[0]).filename().string(), output);
-    return false;
+    return volume->Run(command, output, whyNot);
   };
-
-  std::string device = image;
-  if (exFat) {
-    if (!run({makeVolume, image}) || !run({attach, "--find", "--show", image})) return nullptr;
+  std::string device;  // what is mounted
+  std::string fixedOptions;
+  if (tools.makeVolume != nullptr) {
+    device = volume->place_ / "image";
+    WriteTextFile(device, "");
+    fs::resize_file(device, kImageSize);
+    if (!run(kind == VolumeKind::Ext4 ? std::vector<std::string>{makeVolume, "-q", "-F", device}
+             : kind == VolumeKind::Ntfs
+                 ? std::vector<std::string>{makeVolume, "-F", "-q", "-f", device}
+                 : std::vector<std::string>{makeVolume, device})) {
+      return nullptr;
+    }
+  } else {
+    device = volume->served_ = volume->place_ / "served";
+    fs::create_directory(device);
+    if (chown(device.c_str(), server, server) != 0) {
+      whyNot = "the folder to be shown can't be given to its user";
+      return nullptr;
+    }
+    fs::permissions(device, kind == VolumeKind::Sshfs ? fs::perms(0755) : fs::perms::all);
+  }
+  if (kind == VolumeKind::ExFat) {
+    if (!run({attach, "--find", "--show", device})) return nullptr;
     device = volume->loopDevice_ = output;
     volume->detach_ = attach;
-  } else if (!run(ext4 ? std::vector<std::string>{makeVolume, "-q", "-F", image}
-                       : std::vector<std::string>{makeVolume, "-F", "-q", "-f", image})) {
-    return nullptr;
+  } else if (kind == VolumeKind::Ext4) {
+    // Without allow_other only root may reach an ext4 volume; without default_permissions the
+    // kernel leaves every check of an owner or a mode to fuse2fs.
+    fixedOptions = "allow_other,default_permissions";
+  } else if (kind == VolumeKind::Fat) {
+    fixedOptions = "rw+";  // else fusefat mounts it to be read only
+  } else if (kind == VolumeKind::Sshfs) {
+    // sshfs runs this in place of ssh, and speaks sftp through its standard input and output. It
+    // starts in the folder shown, as a login starts at home: sshfs's idmap=user takes the server's
+    // user to be the owner of that folder.
+    const std::string serve = volume->place_ / "serve";
+    const std::string asUser =
+        asServer.empty()
+            ? ""
+            : fmt::format("{} --reuid={} --regid={} --clear-groups ", asServer, server, server);
+    WriteTextFile(serve,
+                  fmt::format("#!/bin/sh\ncd {} && exec {}{}\n", device, asUser, kSftpServer));
+    fs::permissions(serve, fs::perms::owner_all);
+    fixedOptions = "ssh_command=" + serve;
+    device = "localhost:" + device;
   }
   // So that any user may reach the volume, as any may reach a USB stick under /media.
   fs::permissions(volume->place_.Root(), fs::perms::others_exec, fs::perm_options::add);
   fs::create_directory(volume->root_);
-  // Without allow_other only root may reach an ext4 volume; without default_permissions the
-  // kernel leaves every check of an owner or a mode to fuse2fs, which takes its options last.
+  const std::string all =
+      fixedOptions + (!fixedOptions.empty() && !options.empty() ? "," : "") + options;
   std::vector<std::string> mountOptions;
-  const std::string all = ext4 ? "allow_other,default_permissions" : "";
-  if (!options.empty() || ext4) {
-    mountOptions = {"-o", all + (!all.empty() && !options.empty() ? "," : "") + options};
-  }
-  std::vector<std::string> mountCommand = {mount};
-  if (!ext4) mountCommand.insert(mountCommand.end(), mountOptions.begin(), mountOptions.end());
-  mountCommand.insert(mountCommand.end(), {device, volume->root_});
-  if (ext4) mountCommand.insert(mountCommand.end(), mountOptions.begin(), mountOptions.end());
-  if (!run(mountCommand)) return nullptr;
+  if (!all.empty()) mountOptions = {"-o", all};
+  // fuse2fs takes its options last, the others first.
+  const bool last = kind == VolumeKind::Ext4;
+  std::vector<std::string>& command = volume->mount_;
+  command = {mount};
+  if (!last) command.insert(command.end(), mountOptions.begin(), mountOptions.end());
+  command.insert(command.end(), {device, volume->root_});
+  if (last) command.insert(command.end(), mountOptions.begin(), mountOptions.end());
+  if (!run(command)) return nullptr;
   volume->unmount_ = unmount;
 
   struct statfs status {};
@@ -125,6 +175,13 @@ std::unique_ptr<MountedVolume> MountedVolume::Mount(VolumeKind kind, const std::
     return nullptr;
   }
   return volume;
+}
+
+bool MountedVolume::Run(const std::vector<std::string>& command, std::string& output,
+                        std::string& whyNot) {
+  if (RunTool(command, place_ / "output", output)) return true;
+  whyNot = fmt::format("{} failed: {}", fs::path(command[0]).filename().string(), output);
+  return false;
 }
 
 MountedVolume::~MountedVolume() {
@@ -137,8 +194,54 @@ MountedVolume::~MountedVolume() {
   if (!detach_.empty()) RunTool({detach_, "--detach", loopDevice_}, outputFile, output);
 }
 
-void MountedVolume::Clear() const {
-  for (const auto& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path());
+std::vector<std::string> MountedVolume::Names() {
+  if (!served_.empty()) return place_.Names("served");
+  MountAgain();
+  return place_.Names(kMountPoint);
+}
+
+void MountedVolume::Clear() {
+  // Each name as the volume holds it, removed through the mount, the deepest first, so that a
+  // listing that the mount keeps in its cache leaves nothing.
+  if (served_.empty()) MountAgain();
+  const std::string own = served_.empty() ? root_ : served_;
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::recursive_directory_iterator(own)) {
+    names.push_back(fs::relative(entry.path(), own));
+  }
+  for (auto name = names.rbegin(); name != names.rend(); ++name) fs::remove(root_ / *name);
+}
+
+void MountedVolume::MountAgain() {
+  std::string output;
+  std::string whyNot;
+  if (!Run({unmount_, root_}, output, whyNot) || !Run(mount_, output, whyNot)) {
+    throw std::runtime_error("the volume can't be mounted again: " + whyNot);
+  }
+}
+
+VolumesThatKeepOwners::VolumesThatKeepOwners(const std::string& local) {
+  places_.push_back({"the local disk", local, local});
+  const struct {
+    const char* name;
+    VolumeKind kind;
+    const char* options;
+  } kVolumes[] = {
+      {"an ext4 volume through FUSE", VolumeKind::Ext4, ""},
+      {"bindfs ignoring chmod", VolumeKind::Bindfs, "chmod-ignore"},
+      {"bindfs refusing chmod", VolumeKind::Bindfs, "chmod-deny"},
+  };
+  for (const auto& [name, kind, options] : kVolumes) {
+    std::string whyNot;
+    std::unique_ptr<MountedVolume> volume = MountedVolume::Mount(kind, options, whyNot);
+    if (volume == nullptr) {
+      whyNot_ += fmt::format("{}{}: {}", whyNot_.empty() ? "" : "; ", name, whyNot);
+      continue;
+    }
+    places_.push_back(
+        {name, volume->Root(), volume->Served().empty() ? volume->Root() : volume->Served()});
+    mounted_.push_back(std::move(volume));
+  }
 }
 
 }  // namespace ZR::Testing

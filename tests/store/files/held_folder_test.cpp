@@ -685,13 +685,20 @@ std::vector<std::string> Describe(const std::string& folder) {
 // puts in its place a folder of their own, empty or holding a link to a file of the converting
 // user's; a folder with the owner and the mode of the one that it is made in, which holds the
 // files of others; or a link to a folder of their own. It is made in a folder that both may
-// write, which is root's or the other user's. Where the volume keeps owners and modes, on the disk
-// of the tests and on one served through FUSE as most of those that keep none are, each is
-// refused, and nothing that was there is changed, followed or taken away.
+// write, which is root's or the other user's. Where the volume keeps owners, on the disk of the
+// tests, on one served through FUSE as most of those that keep none are, and on FUSE volumes that
+// ignore or refuse a change of mode, each is refused, and nothing that was there is changed,
+// followed or taken away.
 TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKeepsOwners) {
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the users of a swap";
   constexpr uid_t kAttacker = kSecondUser;
-  enum class SwappedIn { TheirEmptyFolder, TheirFolderWithALink, AFolderLikeTheParent, ALink };
+  enum class SwappedIn {
+    TheirEmptyFolder,
+    TheirFolderWithALink,
+    AFolderLikeTheParent,
+    AnEmptyFolderLikeTheParent,
+    ALink
+  };
   struct Case {
     uid_t user;
     bool attackersParent;
@@ -707,45 +714,52 @@ TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKe
       cases.push_back({user, attackersParent, SwappedIn::TheirFolderWithALink, notTheUsers});
       cases.push_back({user, attackersParent, SwappedIn::ALink, lost});
     }
-    // Root's own, for root: not the folder that was made, though it is root's.
-    cases.push_back({user, false, SwappedIn::AFolderLikeTheParent,
-                     user == 0 ? std::error_code(PrivateFolderError::NotPrivate) : notTheUsers});
+    // Root's own, for root: not the folder that was made, though it is root's; and others may
+    // enter it, which they could not on one that was made, whether it holds their files yet or not.
+    for (const SwappedIn swappedIn :
+         {SwappedIn::AFolderLikeTheParent, SwappedIn::AnEmptyFolderLikeTheParent}) {
+      cases.push_back({user, false, swappedIn,
+                       user == 0 ? std::error_code(PrivateFolderError::NotPrivate) : notTheUsers});
+    }
   }
 
-  std::string whyNot;
-  const std::unique_ptr<MountedVolume> fuse = MountedVolume::Mount(VolumeKind::Ext4, "", whyNot);
   // So that both users may reach it.
   fs::permissions(folder.Root(), fs::perms::others_exec, fs::perm_options::add);
   fs::create_directory(folder / "local");
-  std::vector<std::string> volumes = {folder / "local"};
-  if (fuse != nullptr) volumes.push_back(fuse->Root());
-  for (const std::string& volume : volumes) {
-    SCOPED_TRACE(volume == folder / "local" ? "on the local disk" : "on a FUSE volume");
+  const VolumesThatKeepOwners volumes(folder / "local");
+  for (const auto& [volumeName, volume, setUp] : volumes.Places()) {
+    SCOPED_TRACE("on " + volumeName);
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message()
                    << "user " << c.user
                    << (c.attackersParent ? " in the attacker's folder" : " in a shared folder")
                    << ", swapped in " << static_cast<int>(c.swappedIn));
+      // What the test puts there is made where its modes can be set, and looked at where it is.
       const std::string parent = volume + "/shared";
-      const std::string secret = volume + "/secret";
-      MakeFolder(parent, 0777, c.attackersParent ? kAttacker : 0);
+      const std::string made = setUp + "/shared";
+      const std::string secret = setUp + "/secret";
+      MakeFolder(made, 0777, c.attackersParent ? kAttacker : 0);
       WriteTextFile(secret, "the user's");
       GiveTo(secret, c.user);
-      const std::string theirs = MakeFolder(parent + "/theirs", 0777, kAttacker);
+      const std::string theirs = MakeFolder(made + "/theirs", 0777, kAttacker);
       if (c.swappedIn == SwappedIn::TheirFolderWithALink) {
-        fs::create_symlink(secret, theirs + "/_digest.zri");
+        fs::create_symlink(volume + "/secret", theirs + "/_digest.zri");
         GiveTo(theirs + "/_digest.zri", kAttacker);
       }
-      const std::string common = parent + "/common";
+      const bool likeTheParent = c.swappedIn == SwappedIn::AFolderLikeTheParent ||
+                                 c.swappedIn == SwappedIn::AnEmptyFolderLikeTheParent;
+      if (likeTheParent) MakeFolder(made + "/common", 0777, 0);
       if (c.swappedIn == SwappedIn::AFolderLikeTheParent) {
-        MakeFolder(common, 0777, 0);
-        WriteTextFile(common + "/kept", "somebody's");
+        WriteTextFile(made + "/common/kept", "somebody's");
       }
       if (c.swappedIn == SwappedIn::ALink) {
-        fs::create_directory_symlink(theirs, parent + "/link");
-        GiveTo(parent + "/link", kAttacker);
+        fs::create_directory_symlink(parent + "/theirs", made + "/link");
+        GiveTo(made + "/link", kAttacker);
       }
-      const std::vector<std::string> before = Describe(parent);
+      const std::vector<std::string> before = Describe(made);
+      const char* const swappedIn = likeTheParent                     ? "common"
+                                    : c.swappedIn == SwappedIn::ALink ? "link"
+                                                                      : "theirs";
 
       bool swapped = false;
       const std::optional<bool> asExpected = RunTraced(
@@ -762,9 +776,6 @@ TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKe
           },
           [&](const std::string& path) {
             if (swapped || path != "work") return 0;
-            const char* const swappedIn = c.swappedIn == SwappedIn::AFolderLikeTheParent ? "common"
-                                          : c.swappedIn == SwappedIn::ALink              ? "link"
-                                                                                         : "theirs";
             swapped = AsUser(kAttacker, [&] {
               return rename((parent + "/work").c_str(), (parent + "/aside").c_str()) == 0 &&
                      rename((parent + "/" + swappedIn).c_str(), (parent + "/work").c_str()) == 0;
@@ -777,23 +788,20 @@ TEST_F(HeldFolderTest, AFolderSwappedInBeforeItIsOpenedIsRefusedWhereTheVolumeKe
       // What was swapped in is as it was, under the name of the folder that was made; that folder
       // is where the other user put it, and nothing else is there.
       std::vector<std::string> after;
-      for (std::string what : Describe(parent)) {
+      for (std::string what : Describe(made)) {
         if (what.starts_with("aside ")) continue;
-        if (what.starts_with("work "))
-          what.replace(0, 4,
-                       c.swappedIn == SwappedIn::AFolderLikeTheParent ? "common"
-                       : c.swappedIn == SwappedIn::ALink              ? "link"
-                                                                      : "theirs");
+        if (what.starts_with("work ")) what.replace(0, 4, swappedIn);
         after.push_back(what);
       }
       std::sort(after.begin(), after.end());
       EXPECT_EQ(after, before);
       EXPECT_EQ(ReadTextFile(secret), "the user's");
+      // Through the volume, so that what it may hold in its caches goes too.
       fs::remove_all(parent);
-      fs::remove(secret);
+      fs::remove(volume + "/secret");
     }
   }
-  if (fuse == nullptr) GTEST_SKIP() << "not on a FUSE volume: " << whyNot;
+  if (!volumes.WhyNot().empty()) GTEST_SKIP() << "not on every volume: " << volumes.WhyNot();
 }
 
 // A signal that interrupts a step of the way below a private folder has it taken again, as it
