@@ -605,34 +605,43 @@ bool RefusesModes(int error) {
          error == ENOTSUP;
 }
 
-// Asks the volume with a file made beside the folder `name` of `parent`: given no mode and then the
-// owner's, it comes back as the user's with each on a volume that keeps owners and modes, where one
-// that gives every file its mount's owner and mode shows one mode for both, or refuses them. Its
-// name is drawn from the folder's; the file is the one that was made, whatever has its name, and
-// its name goes again while it still names it. The system's reason where the question can't be
-// asked, so that nothing is taken for the volume's own, nor for somebody else's, on a guess.
-std::error_code AskTheVolume(FolderSteps& steps, int parent, const std::string& name,
-                             const Path& path, VolumeAnswer& answer) {
-  const std::string probeName = name + ".probe";
-  const Path probePath = path.ParentPath() / Path(probeName);
-  const Descriptor probe(steps.MakeFile(parent, probeName.c_str(), probePath));
+// The file made to ask a volume what it keeps, beside the folder `folderName` at `folderPath`, with
+// a name drawn from the folder's. It is had before the folder is made, so that running out of
+// memory leaves no folder.
+struct Probe {
+  Probe(const std::string& folderName, const Path& folderPath)
+      : name(folderName + ".probe"), path(folderPath.ParentPath() / Path(name)) {}
+
+  std::string name;
+  Path path;
+};
+
+// Asks the volume with `probe`, a file made in `parent`: given no mode and then the owner's, it
+// comes back as the user's with each on a volume that keeps owners and modes, where one that gives
+// every file its mount's owner and mode shows one mode for both, or refuses them. The file is the
+// one that was made, whatever has its name, and its name goes again while it still names it. The
+// system's reason where the question can't be asked, so that nothing is taken for the volume's own,
+// nor for somebody else's, on a guess.
+std::error_code AskTheVolume(FolderSteps& steps, int parent, const Probe& probe,
+                             VolumeAnswer& answer) {
+  const Descriptor file(steps.MakeFile(parent, probe.name.c_str(), probe.path));
   struct stat made {};
-  if (probe.Get() < 0 || fstat(probe.Get(), &made) != 0) return LastError();
+  if (file.Get() < 0 || fstat(file.Get(), &made) != 0) return LastError();
   const uid_t user = geteuid();
   std::error_code error;
   struct stat status {};
-  if (steps.Inspect(probe.Get(), probePath, status) != 0) {
+  if (steps.Inspect(file.Get(), probe.path, status) != 0) {
     error = LastError();
   } else {
     answer.owner = status.st_uid;
     answer.group = status.st_gid;
   }
   const auto keepsMode = [&](mode_t mode) {
-    if (steps.SetMode(probe.Get(), probePath, mode) != 0) {
+    if (steps.SetMode(file.Get(), probe.path, mode) != 0) {
       if (!RefusesModes(errno)) error = LastError();
       return false;
     }
-    if (steps.Inspect(probe.Get(), probePath, status) != 0) {
+    if (steps.Inspect(file.Get(), probe.path, status) != 0) {
       error = LastError();
       return false;
     }
@@ -640,8 +649,8 @@ std::error_code AskTheVolume(FolderSteps& steps, int parent, const std::string& 
   };
   constexpr mode_t kOwnersMode = 0600;
   answer.keepsOwnersAndModes = !error && keepsMode(0) && keepsMode(kOwnersMode);
-  TakeAwayWhileNamed(parent, probeName.c_str(), made,
-                     [&] { return steps.RemoveFile(parent, probeName.c_str(), probePath); });
+  TakeAwayWhileNamed(parent, probe.name.c_str(), made,
+                     [&] { return steps.RemoveFile(parent, probe.name.c_str(), probe.path); });
   return error;
 }
 
@@ -843,6 +852,7 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
   // Had before the folder is made, so that running out of memory leaves none.
   Path path = parent.GetPath() / name;
   std::string ownName = text;
+  const Probe probe(text, path);
   const int at = held->Descriptor();
   if (mkdirat(at, text.c_str(), kOwnerOnly) != 0) {
     error = LastError();
@@ -938,7 +948,7 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
     // there the folder with the owner and group that it gives what the user makes is as private
     // as can be had, and whoever has them owns all that the conversion makes there anyway.
     VolumeAnswer volume;
-    const std::error_code unanswered = AskTheVolume(steps, at, text, path, volume);
+    const std::error_code unanswered = AskTheVolume(steps, at, probe, volume);
     if (unanswered || volume.keepsOwnersAndModes || status.st_uid != volume.owner ||
         status.st_gid != volume.group) {
       std::error_code reason = unanswered;
