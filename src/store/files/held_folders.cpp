@@ -601,8 +601,9 @@ struct VolumeAnswer {
 // Whether a refused change of mode says that the volume keeps no mode: it is not the user's to
 // change there, or the volume has no modes to change.
 bool RefusesModes(int error) {
-  return error == EPERM || error == EACCES || error == ENOSYS || error == EOPNOTSUPP ||
-         error == ENOTSUP;
+  // ENOTSUP has the number of EOPNOTSUPP on Linux, which other systems need not give it.
+  constexpr std::array kRefusals = {EPERM, EACCES, ENOSYS, EOPNOTSUPP, ENOTSUP};
+  return std::find(kRefusals.begin(), kRefusals.end(), error) != kRefusals.end();
 }
 
 // The file made to ask a volume what it keeps, beside the folder `folderName` at `folderPath`, with
