@@ -3,11 +3,14 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <new>
 
 #include "allocation_fault.h"
 #include "process.h"
+#include "store/files/held_folders.h"
 #include "support/temp_folder.h"
 #include "sweep.h"
 #include "zr/store/file_system.h"
@@ -50,34 +53,53 @@ TEST(HeldFolderMemory, AFolderThatCanNotBeHeldLeavesNoDescriptorOpen) {
   sweep(folder / below);
 }
 
-// Nor does a private folder, which is not left behind either.
+// A volume that gives every file and folder the user and the mode 0777, and takes no change of
+// mode, as some shared drives do: a new folder there is judged by a file made beside it. The
+// steps allocate nothing, so that only the folder's own allocations fail.
+class EveryonesVolume final : public FolderSteps {
+ public:
+  int Inspect(int descriptor, const Path& path, struct stat& status) override {
+    if (FolderSteps::Inspect(descriptor, path, status) != 0) return -1;
+    constexpr mode_t kEveryonesMode = 0777;
+    status.st_mode = (status.st_mode & S_IFMT) | kEveryonesMode;
+    return 0;
+  }
+  int SetMode(int, const Path&, mode_t) override { return 0; }
+};
+
+// Nor does a private folder, which is not left behind either: on a volume that keeps owners and
+// modes, and on one that is asked what it keeps.
 TEST(HeldFolderMemory, APrivateFolderThatCanNotBeHeldLeavesNoDescriptorOpenAndIsNotLeft) {
   const TempFolder folder;
   FileSystem& disk = FileSystem::Default();
   const FolderHandle out = disk.OpenFolder(folder.Root());
   ASSERT_NE(out, nullptr);
   const Path name = "a-folder-with-a-long-name";
-  Sweep(1, [&](size_t nth) {
-    const size_t descriptors = DescriptorCount();
-    bool held = false;
-    {
-      const AllocationFault fault(nth, /*fromThenOn=*/false);
-      try {
-        std::error_code error;
-        held = disk.CreatePrivateFolder(*out, name, error) != nullptr;
-      } catch (const std::bad_alloc&) {
+  EveryonesVolume everyones;
+  for (FolderSteps* const steps : {&FolderSteps::System(), static_cast<FolderSteps*>(&everyones)}) {
+    SCOPED_TRACE(steps == &everyones ? "a volume that keeps no mode" : "the system's");
+    Sweep(1, [&](size_t nth) {
+      const size_t descriptors = DescriptorCount();
+      bool held = false;
+      {
+        const AllocationFault fault(nth, /*fromThenOn=*/false);
+        try {
+          std::error_code error;
+          held = CreateHeldPrivateFolder(*out, name, *steps, error) != nullptr;
+        } catch (const std::bad_alloc&) {
+        }
       }
-    }
-    const bool struck = AllocationFault::Struck();
-    EXPECT_EQ(DescriptorCount(), descriptors);
-    EXPECT_TRUE(held || struck);
-    if (!held) {
-      EXPECT_THAT(folder.Names(), testing::IsEmpty());
-    }
-    std::filesystem::remove(folder / name.ToUtf8());
-    if (!struck) return Outcome::NotReached;
-    return held ? Outcome::Survived : Outcome::Failed;
-  });
+      const bool struck = AllocationFault::Struck();
+      EXPECT_EQ(DescriptorCount(), descriptors);
+      EXPECT_TRUE(held || struck);
+      if (!held) {
+        EXPECT_THAT(folder.Names(), testing::IsEmpty());
+      }
+      std::filesystem::remove(folder / name.ToUtf8());
+      if (!struck) return Outcome::NotReached;
+      return held ? Outcome::Survived : Outcome::Failed;
+    });
+  }
 }
 
 // While no folder is held, a relative path costs what it did: it is not made absolute.

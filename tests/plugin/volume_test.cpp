@@ -94,12 +94,12 @@ std::vector<Mounting> Mountings() {
        {{kOtherUser, true}, {0, true}, {kSecondUser, false}},
        0,
        V9FS_MAGIC},
-      // A shared folder of VirtualBox: the mount's owner and mode, and chmod refused, so that no
-      // new file can be given an old one's mode.
+      // A shared folder of VirtualBox: the mount's owner and mode, and chmod refused, where a new
+      // file has an old one's owner and mode as it is made.
       {"BindfsAsASharedFolderOfVirtualBox",
        VolumeKind::Bindfs,
        forTheUser + ",perms=0770,chmod-deny,chown-deny",
-       {{kOtherUser, false}, {0, false}},
+       {{kOtherUser, true}, {0, true}},
        0,
        kVirtualBoxMagic},
       // One that keeps owners and modes but can't change a mode, under a umask that takes away
@@ -108,9 +108,10 @@ std::vector<Mounting> Mountings() {
        VolumeKind::Bindfs,
        "chmod-ignore",
        {{0, true, 0277}, {0, true, 0100}}},
-      // FAT through fusefat, which has no change of mode at all, so that no new file can be given
-      // an old one's mode either.
-      {"Fat", VolumeKind::Fat, "allow_other", {{kOtherUser, false}}},
+      // FAT through fusefat, which has no change of owner or mode at all, and all of it root's:
+      // root replaces an earlier output, and a user who is not root may leave it as it was, as on
+      // any volume mounted for another user.
+      {"Fat", VolumeKind::Fat, "allow_other", {{kOtherUser, false}, {0, true}}},
   };
   mountings.insert(mountings.end(), others.begin(), others.end());
   return mountings;

@@ -606,29 +606,38 @@ struct VolumeAnswer {
 // Whether a refused change of mode says that the volume keeps no mode: it is not the user's to
 // change there, or the volume has no modes to change.
 bool RefusesModes(int error) {
-  return error == EPERM || error == EACCES || error == ENOSYS || error == EOPNOTSUPP ||
-         error == ENOTSUP;
+  // ENOTSUP has the number of EOPNOTSUPP on Linux, which other systems need not give it.
+  constexpr std::array kRefusals = {EPERM, EACCES, ENOSYS, EOPNOTSUPP, ENOTSUP};
+  return std::find(kRefusals.begin(), kRefusals.end(), error) != kRefusals.end();
 }
 
-// Asks the volume with a file made beside the folder `name` of `parent`, which only its owner may
-// read and write: given no mode and then the owner's, it comes back as the user's with each on a
-// volume that keeps owners and modes, where one that gives every file its mount's owner and mode
-// shows that mode for both, and one that keeps only the mode that a file is made with shows that
-// one, or refuses the change. Its name is drawn from the folder's; the file is the one that was
-// made, whatever has its name, and its name goes again while it still names it. The system's reason
-// where the question can't be asked, so that nothing is taken for the volume's own, nor for
-// somebody else's, on a guess.
-std::error_code AskTheVolume(FolderSteps& steps, int parent, const std::string& name,
-                             const Path& path, VolumeAnswer& answer) {
-  const std::string probeName = name + ".probe";
-  const Path probePath = path.ParentPath() / Path(probeName);
-  const Descriptor probe(steps.MakeFile(parent, probeName.c_str(), probePath));
+// The file made to ask a volume what it keeps, beside the folder `folderName` at `folderPath`, with
+// a name drawn from the folder's. It is had before the folder is made, so that running out of
+// memory leaves no folder.
+struct Probe {
+  Probe(const std::string& folderName, const Path& folderPath)
+      : name(folderName + ".probe"), path(folderPath.ParentPath() / Path(name)) {}
+
+  std::string name;
+  Path path;
+};
+
+// Asks the volume with `probe`, a file made in `parent` which only its owner may read and write:
+// given no mode and then the owner's, it comes back as the user's with each on a volume that keeps
+// owners and modes, where one that gives every file its mount's owner and mode shows that mode for
+// both, and one that keeps only the mode that a file is made with shows that one, or refuses the
+// change. The file is the one that was made, whatever has its name, and its name goes again while
+// it still names it. The system's reason where the question can't be asked, so that nothing is
+// taken for the volume's own, nor for somebody else's, on a guess.
+std::error_code AskTheVolume(FolderSteps& steps, int parent, const Probe& probe,
+                             VolumeAnswer& answer) {
+  const Descriptor file(steps.MakeFile(parent, probe.name.c_str(), probe.path));
   struct stat made {};
-  if (probe.Get() < 0 || fstat(probe.Get(), &made) != 0) return LastError();
+  if (file.Get() < 0 || fstat(file.Get(), &made) != 0) return LastError();
   const uid_t user = geteuid();
   std::error_code error;
   struct stat status {};
-  if (steps.Inspect(probe.Get(), probePath, status) != 0) {
+  if (steps.Inspect(file.Get(), probe.path, status) != 0) {
     error = LastError();
   } else {
     answer.owner = status.st_uid;
@@ -636,11 +645,11 @@ std::error_code AskTheVolume(FolderSteps& steps, int parent, const std::string& 
     answer.keepsModesAsMade = (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
   }
   const auto keepsMode = [&](mode_t mode) {
-    if (steps.SetMode(probe.Get(), probePath, mode) != 0) {
+    if (steps.SetMode(file.Get(), probe.path, mode) != 0) {
       if (!RefusesModes(errno)) error = LastError();
       return false;
     }
-    if (steps.Inspect(probe.Get(), probePath, status) != 0) {
+    if (steps.Inspect(file.Get(), probe.path, status) != 0) {
       error = LastError();
       return false;
     }
@@ -648,8 +657,8 @@ std::error_code AskTheVolume(FolderSteps& steps, int parent, const std::string& 
   };
   constexpr mode_t kOwnersMode = 0600;
   answer.keepsOwnersAndModes = !error && keepsMode(0) && keepsMode(kOwnersMode);
-  TakeAwayWhileNamed(parent, probeName.c_str(), made,
-                     [&] { return steps.RemoveFile(parent, probeName.c_str(), probePath); });
+  TakeAwayWhileNamed(parent, probe.name.c_str(), made,
+                     [&] { return steps.RemoveFile(parent, probe.name.c_str(), probe.path); });
   return error;
 }
 
@@ -851,6 +860,7 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
   // Had before the folder is made, so that running out of memory leaves none.
   Path path = parent.GetPath() / name;
   std::string ownName = text;
+  const Probe probe(text, path);
   const int at = held->Descriptor();
   if (mkdirat(at, text.c_str(), kOwnerOnly) != 0) {
     error = LastError();
@@ -950,7 +960,7 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
     // the volume keeps the mode that a folder is made with, even if no change of it, one that lets
     // others in was not made here.
     VolumeAnswer volume;
-    const std::error_code unanswered = AskTheVolume(steps, at, text, path, volume);
+    const std::error_code unanswered = AskTheVolume(steps, at, probe, volume);
     const bool judgedAsOnADisk =
         volume.keepsOwnersAndModes || (volume.keepsModesAsMade && !isClosedToOthers(status));
     if (unanswered || judgedAsOnADisk || status.st_uid != volume.owner ||

@@ -39,6 +39,17 @@ bool Truncate(int descriptor, off_t size) {
   return Uninterrupted([&] { return ftruncate(descriptor, size); }) == 0;
 }
 
+// Whether the file open as `descriptor` already is as `matches` tells, after a change that failed:
+// a volume that has no such change, or refuses it, leaves nothing to do then. errno is kept.
+template <typename Matches>
+bool AlreadyIs(int descriptor, Matches matches) {
+  const int error = errno;
+  struct stat status {};
+  const bool is = fstat(descriptor, &status) == 0 && matches(status);
+  errno = error;
+  return is;
+}
+
 int Whence(SeekOrigin origin) {
   if (origin == SeekOrigin::Begin) return SEEK_SET;
   return origin == SeekOrigin::Current ? SEEK_CUR : SEEK_END;
@@ -134,14 +145,22 @@ bool OsFile::FlushOs() {
 }
 
 bool OsFile::SetPermissionsOs(uint32_t permissions) {
-  return Uninterrupted([&] { return fchmod(descriptor_, mode_t{permissions}); }) == 0;
+  constexpr mode_t kPermissionBits = 07777;
+  return Uninterrupted([&] { return fchmod(descriptor_, mode_t{permissions}); }) == 0 ||
+         AlreadyIs(descriptor_, [&](const struct stat& status) {
+           return (status.st_mode & kPermissionBits) == permissions;
+         });
 }
 
 bool OsFile::SetOwnerOs(uint32_t owner, uint32_t group) {
   const auto change = [this](uid_t newOwner, gid_t newGroup) {
     return Uninterrupted([&] { return fchown(descriptor_, newOwner, newGroup); }) == 0;
   };
-  if (change(owner, group)) return true;
+  if (change(owner, group) || AlreadyIs(descriptor_, [&](const struct stat& status) {
+        return status.st_uid == owner && status.st_gid == group;
+      })) {
+    return true;
+  }
   if (errno != EPERM) return false;
   // A process that may not give a file away may still give it a group of its own.
   constexpr auto kUnchanged = static_cast<uid_t>(-1);

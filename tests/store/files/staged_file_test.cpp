@@ -3,14 +3,20 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <grp.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -748,6 +754,55 @@ TEST_F(StagedFileTest, AnAccessListIsKeptOrItsOwningGroupGetsNoMoreThanTheListGa
       EXPECT_EQ(StatusOf(shared).st_mode, S_IFREG | c.permissions);
       EXPECT_EQ(AsUser(kSecondUser, [&] { return Opens(shared, O_RDWR); }), c.copies);
       EXPECT_FALSE(AsUser(kOtherUser, [&] { return Opens(shared, O_RDONLY); }));
+    }
+  }
+}
+
+// Makes this process's changes of a file's owner, group or mode fail with ENOSYS, as on a volume
+// that has no such calls, as some FUSE volumes have none. False where the system refuses.
+bool LoseOwnersAndModes() {
+  constexpr uint32_t kRefused = SECCOMP_RET_ERRNO | ENOSYS;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchown, 4, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchownat, 3, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmod, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmodat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, kRefused),
+  };
+  const sock_fprog program{.len = std::size(filter), .filter = filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where a file's owner, group and mode can't be changed, an old file that the new one is like
+// already is replaced, as a change that is not needed is not made; one whose mode the new file
+// can't be given stays as it was.
+TEST_F(StagedFileTest, AFileIsReplacedWhereItsOwnerAndModeCanNotBeChangedButNeedNotBe) {
+  // What a child exits with where it is refused the filter.
+  constexpr int kNoFilter = 3;
+  for (const Road road : kRoads) {
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}}) {
+      SCOPED_TRACE(testing::Message()
+                   << "road " << static_cast<int>(road) << ", mode " << std::oct << mode);
+      const bool alike = mode == 0600;
+      fs::remove(target);
+      WriteTextFile(target, "old");
+      ASSERT_EQ(chmod(target.c_str(), mode), 0);
+      const int status = WaitFor(StartChild([&] {
+        // Every file that is made is made as the old one is.
+        umask(0077);
+        if (!LoseOwnersAndModes()) std::_Exit(kNoFilter);
+        return Put(FileSystem::Default(), target, "new", road);
+      }));
+      if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFilter) {
+        GTEST_SKIP() << "the system refused a filter of system calls";
+      }
+      EXPECT_EQ(status == 0, alike);
+      EXPECT_EQ(ReadTextFile(target), alike ? "new" : "old");
+      EXPECT_EQ(StatusOf(target).st_mode, S_IFREG | mode);
+      EXPECT_THAT(folder.Names(), ElementsAre(fs::path(target).filename()));
     }
   }
 }
