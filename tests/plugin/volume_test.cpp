@@ -70,6 +70,12 @@ std::vector<Mounting> Mountings() {
                          kind,
                          fmt::format("uid={0},gid={0},umask=000", kDesktopUser),
                          {{0, true}, {kOtherUser, false}}});
+    // The converting user's, with files that only their owner may read, and folders that anybody
+    // may enter.
+    mountings.push_back({volume + "WithClosedFilesInOpenFolders",
+                         kind,
+                         fmt::format("uid={0},gid={0},fmask=0177,dmask=0022", kOtherUser),
+                         {{kOtherUser, true}, {0, true}}});
   }
   const std::string forTheUser = fmt::format("force-user={0},force-group={0}", kOtherUser);
   const std::vector<Mounting> others = {

@@ -87,6 +87,9 @@ constexpr mode_t kOwnerOnly = 0700;
 // Room for "/proc/self/fd/" and any descriptor's number.
 constexpr size_t kDescriptorNameSize = 32;
 constexpr mode_t kModeBits = 07777;
+// What the file that asks a volume what it keeps is made with: that its owner may write it, as it
+// is opened to be, and nobody may read it.
+constexpr mode_t kProbesMode = S_IWUSR;
 // How often the removal of a folder that was made and refused is tried.
 constexpr int kTakeAwayAttempts = 2;
 
@@ -594,9 +597,11 @@ struct VolumeAnswer {
   // Whether it keeps the user as the owner, the mode that a file is made with, and each mode that
   // is given.
   bool keepsOwnersAndModes = false;
-  // Whether the file came back as made, letting nobody else in, where the volume may keep the mode
-  // that a file is made with if not a change of it: there a folder made as 0700 lets nobody else in
-  // either.
+  // Whether the file, made as one that only its owner may write, came back so, or with less, where
+  // the volume may keep the mode that a file is made with if not a change of it: there a folder
+  // made as 0700 lets nobody else in either. A volume that gives every file one mode would not give
+  // it one that its owner may not read by, as nobody could read its files then; one that gives
+  // files a mode closed to others may still give its folders one that lets them in.
   bool keepsModesAsMade = false;
   // Whom it gives the file made.
   uid_t owner = 0;
@@ -622,13 +627,13 @@ struct Probe {
   Path path;
 };
 
-// Asks the volume with `probe`, a file made in `parent` which only its owner may read and write:
-// given no mode and then the owner's, it comes back as the user's with each on a volume that keeps
-// owners and modes, where one that gives every file its mount's owner and mode shows that mode for
-// both, and one that keeps only the mode that a file is made with shows that one, or refuses the
-// change. The file is the one that was made, whatever has its name, and its name goes again while
-// it still names it. The system's reason where the question can't be asked, so that nothing is
-// taken for the volume's own, nor for somebody else's, on a guess.
+// Asks the volume with `probe`, a file made in `parent` that only its owner may write: given no
+// mode and then the owner's, it comes back as the user's with each on a volume that keeps owners
+// and modes, where one that gives every file its mount's owner and mode shows that mode for all,
+// and one that keeps only the mode that a file is made with shows that one, or refuses the change.
+// The file is the one that was made, whatever has its name, and its name goes again while it still
+// names it. The system's reason where the question can't be asked, so that nothing is taken for the
+// volume's own, nor for somebody else's, on a guess.
 std::error_code AskTheVolume(FolderSteps& steps, int parent, const Probe& probe,
                              VolumeAnswer& answer) {
   const Descriptor file(steps.MakeFile(parent, probe.name.c_str(), probe.path));
@@ -642,7 +647,7 @@ std::error_code AskTheVolume(FolderSteps& steps, int parent, const Probe& probe,
   } else {
     answer.owner = status.st_uid;
     answer.group = status.st_gid;
-    answer.keepsModesAsMade = (status.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+    answer.keepsModesAsMade = (status.st_mode & kModeBits & ~kProbesMode) == 0;
   }
   const auto keepsMode = [&](mode_t mode) {
     if (steps.SetMode(file.Get(), probe.path, mode) != 0) {
@@ -793,8 +798,7 @@ int FolderSteps::RemoveFolder(int parent, const char* name, const Path&) {
 }
 
 int FolderSteps::MakeFile(int parent, const char* name, const Path&) {
-  constexpr mode_t kOwnersMode = 0600;
-  return openat(parent, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kOwnersMode);
+  return openat(parent, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kProbesMode);
 }
 
 int FolderSteps::RemoveFile(int parent, const char* name, const Path&) {
@@ -938,7 +942,6 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
   };
   const bool readable = (fcntl(folder.Get(), F_GETFL) & O_PATH) == 0;
 
-  const bool ours = status.st_uid == user;
   // Why the mode could not be given, where the system said.
   std::error_code modeError;
   // The mode that the folder had, where it was given another.
@@ -965,11 +968,13 @@ FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, Fol
         volume.keepsOwnersAndModes || (volume.keepsModesAsMade && !isClosedToOthers(status));
     if (unanswered || judgedAsOnADisk || status.st_uid != volume.owner ||
         status.st_gid != volume.group) {
+      // One with the owner that the volume gives what the user makes, the user where owners are
+      // kept, is refused for whom it lets in, not for whose it is.
       std::error_code reason = unanswered;
       if (!reason && judgedAsOnADisk) {
-        reason = modeError ? modeError
-                 : ours    ? std::error_code(PrivateFolderError::NotPrivate)
-                           : std::error_code(PrivateFolderError::NotTheUsers);
+        reason = modeError                       ? modeError
+                 : status.st_uid == volume.owner ? std::error_code(PrivateFolderError::NotPrivate)
+                                                 : std::error_code(PrivateFolderError::NotTheUsers);
       } else if (!reason) {
         reason = PrivateFolderError::NotTheUsers;
       }

@@ -217,8 +217,8 @@ class FolderSteps {
   virtual ssize_t ReadEntries(int descriptor, const Path& path, char* buffer, size_t size);
   // Removes the empty folder `name` of `parent`.
   virtual int RemoveFolder(int parent, const char* name, const Path& path);
-  // Makes the new file `name` in `parent`, which only its owner may read and write, and opens it
-  // for writing; and removes it.
+  // Makes the new file `name` in `parent`, which only its owner may write, and opens it for
+  // writing; and removes it.
   virtual int MakeFile(int parent, const char* name, const Path& path);
   virtual int RemoveFile(int parent, const char* name, const Path& path);
 };

@@ -336,20 +336,29 @@ TEST_F(HeldFolderTest, APrivateFolderIsTakenAsItIsOnlyWhereTheVolumeShowsThatItK
        true, others(kUnknownKind)},
       {"another group's, where owners are kept and modes ignored", usersWith(0777), notTheUsers,
        true, Volume{.owner = user, .group = group + 1, .type = kUnknownKind}},
-      // Where a file keeps the mode that it was made with, but no change of it, a folder that
-      // others may enter was not made as 0700.
-      {"the user's that others may enter, where modes are kept as made", usersWith(0600),
+      // Where a file keeps the mode that it was made with, 0200, but no change of it, a folder
+      // that others may enter was not made as 0700: it is refused for that where it has the owner
+      // that the volume gives, as all on a volume of another user's have.
+      {"the user's that others may enter, where modes are kept as made", usersWith(0200),
        PrivateFolderError::NotPrivate, true, usersWith(0777)},
-      {"another's that others may enter, where modes are kept as made",
-       {.owner = user + 1, .group = user + 1, .permissions = 0600, .type = kUnknownKind},
-       notTheUsers,
+      {"one that others may enter, where modes are kept as made and all is another's",
+       {.owner = user + 1, .group = user + 1, .permissions = 0200, .type = kUnknownKind},
+       PrivateFolderError::NotPrivate,
        true,
        others(kUnknownKind)},
+      {"another's that others may enter, where modes are kept as made", usersWith(0200),
+       notTheUsers, true, others(kUnknownKind)},
       {"the user's with 0500, where modes are kept as made",
-       usersWith(0600),
+       usersWith(0200),
        {},
        false,
        usersWith(0500)},
+      // Where every file has one mode closed to others, a folder may still have one open to them.
+      {"the user's that others may enter, where files are closed to them",
+       usersWith(0600),
+       {},
+       false,
+       usersWith(0755)},
       {"a name that was taken", others(kUnknownKind), std::make_error_code(std::errc::file_exists),
        false, std::nullopt, "taken"},
   };
