@@ -33,10 +33,6 @@ constexpr uint32_t kDesktopUser = 1000;
 // Who converts onto a volume.
 struct Converter {
   uint32_t user;
-  // Whether an earlier output must be replaced. A user who may not give the new file the old one's
-  // mode, because the volume says that both are somebody else's, may leave the old one as it was,
-  // as the store always has.
-  bool replaces;
   mode_t umask = 022;
 };
 
@@ -59,45 +55,45 @@ std::vector<Mounting> Mountings() {
   for (const VolumeKind kind : {VolumeKind::ExFat, VolumeKind::Ntfs}) {
     const std::string volume = testing::PrintToString(kind);
     // Root's, and every file 0777.
-    mountings.push_back({volume + "WithDefaults", kind, "", {{0, true}}});
+    mountings.push_back({volume + "WithDefaults", kind, "", {{0}}});
     // The converting user's, and every file 0755.
     mountings.push_back({volume + "ForTheConvertingUser",
                          kind,
                          fmt::format("uid={0},gid={0},umask=022", kOtherUser),
-                         {{kOtherUser, true}}});
+                         {{kOtherUser}}});
     // Somebody else's, and every file 0777.
     mountings.push_back({volume + "ForAnotherUser",
                          kind,
                          fmt::format("uid={0},gid={0},umask=000", kDesktopUser),
-                         {{0, true}, {kOtherUser, false}}});
+                         {{0}, {kOtherUser}}});
     // The converting user's, with files that only their owner may read, and folders that anybody
     // may enter.
     mountings.push_back({volume + "WithClosedFilesInOpenFolders",
                          kind,
                          fmt::format("uid={0},gid={0},fmask=0177,dmask=0022", kOtherUser),
-                         {{kOtherUser, true}, {0, true}}});
+                         {{kOtherUser}, {0}}});
   }
   const std::string forTheUser = fmt::format("force-user={0},force-group={0}", kOtherUser);
   const std::vector<Mounting> others = {
       // A remote folder, where the server's account is the user's own, or is mapped to it.
-      {"SshfsOfTheSameUser", VolumeKind::Sshfs, "", {{0, true}}},
-      {"SshfsMappedToTheUser", VolumeKind::Sshfs, "idmap=user", {{0, true}}, kOtherUser},
+      {"SshfsOfTheSameUser", VolumeKind::Sshfs, "", {{0}}},
+      {"SshfsMappedToTheUser", VolumeKind::Sshfs, "idmap=user", {{0}}, kOtherUser},
       // Where it is another's and not mapped: every file made there is that account's, with the
       // mode that was asked.
-      {"SshfsOfAnotherUser", VolumeKind::Sshfs, "", {{0, true}}, kOtherUser},
+      {"SshfsOfAnotherUser", VolumeKind::Sshfs, "", {{0}}, kOtherUser},
       // An NFS share that gives whatever anybody makes to one anonymous user.
       {"BindfsAsAShareThatSquashesUsers",
        VolumeKind::Bindfs,
        fmt::format("create-for-user={0},create-for-group={0}", kOtherUser),
-       {{0, true}},
+       {{0}},
        kOtherUser,
        NFS_SUPER_MAGIC},
-      // A Windows drive of WSL: every file the user's and 0777, whatever chmod asks. Another user
-      // may not give a file the user's mode there, as the kernel sees it.
+      // A Windows drive of WSL: every file the user's and 0777, whatever chmod asks, for every
+      // user.
       {"BindfsAsAWindowsDriveOfWsl",
        VolumeKind::Bindfs,
        forTheUser + ",perms=0777,chmod-ignore,chown-ignore",
-       {{kOtherUser, true}, {0, true}, {kSecondUser, false}},
+       {{kOtherUser}, {0}, {kSecondUser}},
        0,
        V9FS_MAGIC},
       // A shared folder of VirtualBox: the mount's owner and mode, and chmod refused, where a new
@@ -105,19 +101,14 @@ std::vector<Mounting> Mountings() {
       {"BindfsAsASharedFolderOfVirtualBox",
        VolumeKind::Bindfs,
        forTheUser + ",perms=0770,chmod-deny,chown-deny",
-       {{kOtherUser, true}, {0, true}},
+       {{kOtherUser}, {0}},
        0,
        kVirtualBoxMagic},
       // One that keeps owners and modes but can't change a mode, under a umask that takes away
       // rights of the owner's.
-      {"BindfsIgnoringChmod",
-       VolumeKind::Bindfs,
-       "chmod-ignore",
-       {{0, true, 0277}, {0, true, 0100}}},
-      // FAT through fusefat, which has no change of owner or mode at all, and all of it root's:
-      // root replaces an earlier output, and a user who is not root may leave it as it was, as on
-      // any volume mounted for another user.
-      {"Fat", VolumeKind::Fat, "allow_other", {{kOtherUser, false}, {0, true}}},
+      {"BindfsIgnoringChmod", VolumeKind::Bindfs, "chmod-ignore", {{0, 0277}, {0, 0100}}},
+      // FAT through fusefat, which has no change of owner or mode at all, and all of it root's.
+      {"Fat", VolumeKind::Fat, "allow_other", {{kOtherUser}, {0}}},
   };
   mountings.insert(mountings.end(), others.begin(), others.end());
   return mountings;
@@ -187,7 +178,7 @@ TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
       MountedVolume::Mount(mounting.kind, mounting.options, whyNot, mounting.server);
   if (volume == nullptr) GTEST_SKIP() << "no such volume can be mounted here: " << whyNot;
   for (const Converter& converter : mounting.converters) {
-    const auto& [user, replaces, umask] = converter;
+    const auto& [user, umask] = converter;
     // It is the user's to write on, as a USB stick is.
     ASSERT_TRUE(AsUser(user, [&] { return access(volume->Root().c_str(), W_OK | X_OK) == 0; }));
     for (const bool page : {false, true}) {
@@ -197,16 +188,10 @@ TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
                                  earlier ? " over an earlier one" : ""));
         if (earlier) WriteTextFile(*volume / name, "old");
         const Outcome outcome = ConvertAs(converter, *volume / name, page, mounting.type);
-        if (!earlier || replaces) {
-          EXPECT_TRUE(outcome.converted) << "the conversion failed";
-        }
+        EXPECT_TRUE(outcome.converted) << "the conversion failed";
         EXPECT_EQ(outcome.errors, "");
         EXPECT_THAT(volume->Names(), testing::ElementsAre(name));
-        if (outcome.converted) {
-          ExpectTheCubeIn(*volume / name, page);
-        } else if (earlier) {
-          EXPECT_EQ(ReadTextFile(*volume / name), "old");
-        }
+        if (outcome.converted) ExpectTheCubeIn(*volume / name, page);
         volume->Clear();
       }
     }

@@ -169,9 +169,15 @@ bool OsFile::SetOwnerOs(uint32_t owner, uint32_t group) {
 
 bool OsFile::SetAccessListOs(const AccessList& list) {
   if (list.IsEmpty()) {
-    // A file without a list, as any file on a volume that keeps none, has nothing to take away.
+    // A file without a list, as any file on a volume that keeps none, has nothing to take away,
+    // though a volume that says the file is somebody else's refuses to take away what is not there.
+    const auto hasNone = [this] {
+      return Uninterrupted(
+                 [&] { return fgetxattr(descriptor_, kAccessListAttribute, nullptr, 0); }) < 0 &&
+             (errno == ENODATA || errno == ENOTSUP);
+    };
     return Uninterrupted([&] { return fremovexattr(descriptor_, kAccessListAttribute); }) == 0 ||
-           errno == ENODATA || errno == ENOTSUP;
+           errno == ENODATA || errno == ENOTSUP || hasNone();
   }
   return Uninterrupted([&] {
            return fsetxattr(descriptor_, kAccessListAttribute, list.encoded.data(),
