@@ -124,16 +124,11 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
        FileOperation::Inspect, false, 0,
        FaultyFileSystem::Volume{.owner = geteuid() + 1,
                                 .group = getegid() + 1,
-                                .type = 0x2b2b2b2b,
+                                .type = FaultyFileSystem::Volume::kUnknownType,
                                 .modeRefusal = ENOSYS}},
       {"a folder whose mode does not hold, on a volume that keeps modes", FileOperation::Remove,
        false, 0,
-       FaultyFileSystem::Volume{.owner = geteuid(),
-                                .group = getegid(),
-                                .permissions = 0500,
-                                .type = EXT4_SUPER_MAGIC,
-                                .keepsOwnersAndModes = true},
-       true},
+       FaultyFileSystem::Volume::OfTheUser(0500, EXT4_SUPER_MAGIC).KeepingOwnersAndModes(), true},
   };
   const auto before = fs::current_path();
   for (const auto& place : places) {

@@ -618,22 +618,10 @@ TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
     size_t names;  // tried, and left where the volume says that they are another's
     bool left;
   } cases[] = {
-      {"another's",
-       {.owner = geteuid() + 1,
-        .group = getegid() + 1,
-        .type = EXT4_SUPER_MAGIC,
-        .keepsOwnersAndModes = true},
-       "it belongs to another user",
-       2,
-       true},
+      {"another's", Volume::OfAnotherUser(EXT4_SUPER_MAGIC).KeepingOwnersAndModes(),
+       "it belongs to another user", 2, true},
       {"the user's with a mode that stays",
-       {.owner = geteuid(),
-        .group = getegid(),
-        .permissions = 0500,
-        .type = EXT4_SUPER_MAGIC,
-        .keepsOwnersAndModes = true},
-       "others may enter it",
-       1,
+       Volume::OfTheUser(0500, EXT4_SUPER_MAGIC).KeepingOwnersAndModes(), "others may enter it", 1,
        false},
   };
   for (const auto& c : cases) {
@@ -684,7 +672,6 @@ TEST_F(Driver, AFolderThatIsRefusedForAReasonThatRepeatsIsTriedOnlyOnce) {
 // another user's owner and mode and takes no change of mode, is converted on as any volume that
 // keeps no owner or mode, and left as it was but for the output.
 TEST_F(Driver, AVolumeOfAnUnknownKindThatKeepsNoOwnerOrModeIsConvertedOn) {
-  constexpr int64_t kUnknownKind = 0x2b2b2b2b;
   const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
   for (const bool page : {false, true}) {
     for (const bool earlier : {false, true}) {
@@ -692,7 +679,8 @@ TEST_F(Driver, AVolumeOfAnUnknownKindThatKeepsNoOwnerOrModeIsConvertedOn) {
           fmt::format("{}{}", page ? "page" : "stream", earlier ? ", over an earlier" : ""));
       const std::string target = PlaceOutput(page, earlier);
       FaultyFileSystem disk;
-      disk.standInVolume = FaultyFileSystem::Volume::OfAnotherUser(kUnknownKind);
+      disk.standInVolume =
+          FaultyFileSystem::Volume::OfAnotherUser(FaultyFileSystem::Volume::kUnknownType);
       EXPECT_TRUE(RunConversion({plugin.hostModule, std::malloc, std::free},
                                 {modelFile, target.c_str(), page ? "HTML" : "ZRS", 0,
                                  const_cast<char*>(pageTemplate.c_str())},

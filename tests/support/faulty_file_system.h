@@ -81,10 +81,23 @@ class FaultyFileSystem final : public Store::FileSystem {
   // one that a test makes up. Or one that keeps owners and modes, as a local disk does, where only
   // the folders come back so: as one that somebody else put at the name would.
   struct Volume {
+    // A type that no system gives a volume: one that can be told by what it does alone.
+    static constexpr int64_t kUnknownType = 0x2b2b2b2b;
+
     // All of a user whom the volume only reports, and whom nothing acts as.
     static Volume OfAnotherUser(int64_t type = FUSE_SUPER_MAGIC) {
       const uint32_t other = geteuid() + 1;
       return {.owner = other, .group = other, .type = type};
+    }
+    // All of the process's user, with `permissions`.
+    static Volume OfTheUser(uint32_t permissions, int64_t type = kUnknownType) {
+      return {.owner = geteuid(), .group = getegid(), .permissions = permissions, .type = type};
+    }
+    // The same look for folders, on a volume that keeps the owners and modes of what is made.
+    Volume KeepingOwnersAndModes() const {
+      Volume volume = *this;
+      volume.keepsOwnersAndModes = true;
+      return volume;
     }
 
     uint32_t owner = 0;

@@ -425,14 +425,14 @@ bool MadeNames::Record(const char* below) noexcept {
     }
     if (name.empty()) return true;
     const std::lock_guard lock(mutex_);
-    const auto [recorded, isNew] = names_.insert(std::move(name));
-    if (!isNew) return true;
-    try {
-      order_.push_back(&*recorded);
-    } catch (...) {
-      names_.erase(recorded);
-      throw;
+    // Room in the order first, so that a name in the set is always in the order too. A conversion
+    // makes about as many names as a model has files.
+    constexpr size_t kFirstRoom = 16;
+    if (order_.size() == order_.capacity()) {
+      order_.reserve(std::max(kFirstRoom, 2 * order_.size()));
     }
+    const auto [recorded, isNew] = names_.insert(std::move(name));
+    if (isNew) order_.push_back(&*recorded);
     return true;
   } catch (const std::exception&) {
     errno = ENOMEM;

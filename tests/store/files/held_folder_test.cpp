@@ -291,18 +291,11 @@ TEST_F(HeldFolderTest, APrivateFolderIsTakenAsItIsOnlyWhereTheVolumeShowsThatItK
   const uint32_t user = geteuid();
   const uint32_t group = getegid();
   const auto others = Volume::OfAnotherUser;
-  // A kind of volume that the system has never heard of.
-  constexpr int64_t kUnknownKind = 0x2b2b2b2b;
+  constexpr int64_t kUnknownKind = Volume::kUnknownType;
   const std::error_code notTheUsers = PrivateFolderError::NotTheUsers;
-  const auto usersWith = [&](uint32_t permissions, int modeRefusal = 0) {
-    return Volume{.owner = user,
-                  .group = group,
-                  .permissions = permissions,
-                  .type = kUnknownKind,
-                  .modeRefusal = modeRefusal};
-  };
-  const auto kept = [](Volume volume) {
-    volume.keepsOwnersAndModes = true;
+  const auto usersWith = [](uint32_t permissions, int modeRefusal = 0) {
+    Volume volume = Volume::OfTheUser(permissions);
+    volume.modeRefusal = modeRefusal;
     return volume;
   };
   const struct {
@@ -325,11 +318,12 @@ TEST_F(HeldFolderTest, APrivateFolderIsTakenAsItIsOnlyWhereTheVolumeShowsThatItK
       {"the user's with 0755, modes refused: EOPNOTSUPP", usersWith(0755, EOPNOTSUPP)},
       {"modes refused for a reason that tells nothing", usersWith(0755, EIO),
        std::make_error_code(std::errc::io_error)},
-      {"another's, where owners and modes are kept", kept(others(kUnknownKind)), notTheUsers, true},
-      {"the user's that others may enter, where modes are kept", kept(usersWith(0777)),
-       PrivateFolderError::NotPrivate, true},
-      {"the user's with a mode that stays, where modes are kept", kept(usersWith(0500)),
-       PrivateFolderError::NotPrivate},
+      {"another's, where owners and modes are kept", others(kUnknownKind).KeepingOwnersAndModes(),
+       notTheUsers, true},
+      {"the user's that others may enter, where modes are kept",
+       usersWith(0777).KeepingOwnersAndModes(), PrivateFolderError::NotPrivate, true},
+      {"the user's with a mode that stays, where modes are kept",
+       usersWith(0500).KeepingOwnersAndModes(), PrivateFolderError::NotPrivate},
       {"another's, where owners are kept and modes ignored", usersWith(0644), notTheUsers, true,
        others(kUnknownKind)},
       {"another's, where owners are kept and modes refused", usersWith(0644, EPERM), notTheUsers,
