@@ -9,6 +9,7 @@ namespace ZR::Testing {
 namespace {
 
 constexpr const char* kAclAttribute = "system.posix_acl_access";
+constexpr const char* kDefaultAclAttribute = "system.posix_acl_default";
 constexpr uint32_t kAclVersion = 2;
 
 template <typename T>
@@ -38,6 +39,10 @@ Bytes AclOf(const std::string& path) {
 
 bool SetAcl(const std::string& path, const Bytes& acl) {
   return lsetxattr(path.c_str(), kAclAttribute, acl.data(), acl.size(), 0) == 0;
+}
+
+bool SetDefaultAcl(const std::string& path, const Bytes& acl) {
+  return lsetxattr(path.c_str(), kDefaultAclAttribute, acl.data(), acl.size(), 0) == 0;
 }
 
 }  // namespace ZR::Testing

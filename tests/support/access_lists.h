@@ -20,5 +20,8 @@ Bytes EncodedAcl(std::initializer_list<AclEntry> entries);
 Bytes AclOf(const std::string& path);
 // False, with errno set, where its file system keeps none.
 bool SetAcl(const std::string& path, const Bytes& acl);
+// The default ACL of the folder at `path`, which what is made in it gets. False, with errno set,
+// where its file system keeps none.
+bool SetDefaultAcl(const std::string& path, const Bytes& acl);
 
 }  // namespace ZR::Testing

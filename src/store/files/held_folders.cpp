@@ -135,6 +135,14 @@ bool IsSameFile(const struct stat& status, std::pair<dev_t, ino_t> identity) {
   return status.st_dev == identity.first && status.st_ino == identity.second;
 }
 
+// Whether `descriptor` is what the name `below`, relative to the private folder that `made`
+// records, was made as.
+bool IsMade(int descriptor, const MadeNames& made, std::string_view below) {
+  const std::optional<MadeNames::Identity> identity = made.MadeAs(below);
+  struct stat status {};
+  return identity && fstat(descriptor, &status) == 0 && IsSameFile(status, *identity);
+}
+
 std::pair<dev_t, ino_t> IdentityOf(const FileStatus& status) {
   return {static_cast<dev_t>(status.device), static_cast<ino_t>(status.inode)};
 }
@@ -304,6 +312,13 @@ void Place::WalkBelowPrivate(const char* rest) {
         }
         return;
       }
+      // Only a folder that was made there is stepped into, while its name still names it: any
+      // other is as missing.
+      if (made_ != nullptr && !IsMade(next, *made_, std::string_view(madeName_, end))) {
+        close(next);
+        error_ = ENOENT;
+        return;
+      }
       CloseIfOpen(std::exchange(walked_, next));
     }
     element = end;
@@ -319,19 +334,90 @@ bool RecordMade(const Place& place) {
   return place.Made() == nullptr || place.Made()->Record(place.MadeName());
 }
 
+// Whether the place lies below a private folder, not at it: there only what was made is used.
+bool IsBelowPrivate(const Place& place) {
+  return place.Made() != nullptr && *place.MadeName() != '\0';
+}
+
+// The mode that what is made below a private folder is given: nobody but the user may enter it,
+// whatever the umask says, and a default access list in the folder gives it a mask of nothing, so
+// that nobody whom the list names gets in either.
+mode_t PrivateMode(mode_t mode) { return mode & kOwnerOnly; }
+
+// What the name of `place`, below a private folder, names, while that is what was made there;
+// else -1 with errno ENOENT, as nothing of the folder's own is there.
+int StatMade(const Place& place, struct stat& status) {
+  const std::optional<MadeNames::Identity> identity = place.Made()->MadeAs(place.MadeName());
+  if (!identity) return Fail(ENOENT);
+  if (fstatat(place.Directory(), place.Name(), &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  return IsSameFile(status, *identity) ? 0 : Fail(ENOENT);
+}
+
+// Opens again what was made at `place`, below a private folder, with `flags` but for those that
+// make or empty a file: only while the name names it, before anything is read or written. Nothing
+// found there is waited on, a FIFO or a device, nor taken for a terminal of the process's own;
+// another file there fails the call with EEXIST, and one that is gone with ENOENT.
+int OpenMadeAgain(const Place& place, int flags, MadeNames::Identity identity) {
+  struct stat status {};
+  if (fstatat(place.Directory(), place.Name(), &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  if (!IsSameFile(status, identity)) return Fail(EEXIST);
+  constexpr int kMaking = O_CREAT | O_EXCL | O_TRUNC;
+  Descriptor opened(openat(place.Directory(), place.Name(),
+                           (flags & ~kMaking) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (opened.Get() < 0) return -1;
+  if (fstat(opened.Get(), &status) != 0) return -1;
+  if (!IsSameFile(status, identity)) return Fail(EEXIST);
+  if ((flags & (O_NONBLOCK | O_PATH)) == 0) {
+    const int now = fcntl(opened.Get(), F_GETFL);
+    if (now < 0 || fcntl(opened.Get(), F_SETFL, now & ~O_NONBLOCK) != 0) return -1;
+  }
+  if ((flags & O_TRUNC) != 0 && (flags & O_ACCMODE) != O_RDONLY &&
+      Uninterrupted([&] { return ftruncate(opened.Get(), 0); }) != 0) {
+    return -1;
+  }
+  return opened.Release();
+}
+
+// Opens `place` below a private folder. What was made there and is still there is opened again;
+// any other name is made anew, exclusively, where the call may make it, and is missing where it
+// may not: a file that somebody else put there is neither opened nor changed.
+int OpenBelowPrivate(const Place& place, int flags, mode_t mode) {
+  MadeNames& made = *place.Made();
+  const std::optional<MadeNames::Identity> identity = made.MadeAs(place.MadeName());
+  const bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+  if (identity && !exclusive) {
+    const int opened = OpenMadeAgain(place, flags, *identity);
+    // One that is gone is made again where it may be.
+    if (opened >= 0 || errno != ENOENT || (flags & O_CREAT) == 0) return opened;
+  } else if ((flags & O_CREAT) == 0) {
+    return Fail(ENOENT);
+  }
+  if (!made.Record(place.MadeName())) return -1;
+  Descriptor created(openat(place.Directory(), place.Name(), flags | O_EXCL | O_NOFOLLOW | O_NOCTTY,
+                            PrivateMode(mode)));
+  struct stat status {};
+  if (created.Get() < 0 || fstat(created.Get(), &status) != 0) return -1;
+  made.SetMade(place.MadeName(), {status.st_dev, status.st_ino});
+  return created.Release();
+}
+
 }  // namespace
 
 int OpenAt(const Place& place, int flags, mode_t mode) {
   if (place.Error() != 0) return Fail(place.Error());
-  if ((flags & O_CREAT) != 0 && !RecordMade(place)) return -1;
   if (!place.FollowsLinks()) flags |= O_NOFOLLOW;
+  if (IsBelowPrivate(place)) return OpenBelowPrivate(place, flags, mode);
+  if ((flags & O_CREAT) != 0 && !RecordMade(place)) return -1;
   return openat(place.Directory(), place.Name(), flags, mode);
 }
 
 int StatAt(const Place& place, struct stat& status, bool followLinks) {
   if (place.Error() != 0) return Fail(place.Error());
   const bool follows = followLinks && place.FollowsLinks();
-  if (fstatat(place.Directory(), place.Name(), &status, follows ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+  if (IsBelowPrivate(place)) {
+    if (StatMade(place, status) != 0) return -1;
+  } else if (fstatat(place.Directory(), place.Name(), &status, follows ? 0 : AT_SYMLINK_NOFOLLOW) !=
+             0) {
     return -1;
   }
   if (followLinks && !follows && S_ISLNK(status.st_mode)) return Fail(ELOOP);
@@ -340,6 +426,8 @@ int StatAt(const Place& place, struct stat& status, bool followLinks) {
 
 ssize_t ReadLinkAt(const Place& place, char* buffer, size_t size) {
   if (place.Error() != 0) return Fail(place.Error());
+  struct stat status {};
+  if (IsBelowPrivate(place) && StatMade(place, status) != 0) return -1;
   return readlinkat(place.Directory(), place.Name(), buffer, size);
 }
 
@@ -354,20 +442,80 @@ int AccessAt(const Place& place, int mode) {
 
 int UnlinkAt(const Place& place, int flags) {
   if (place.Error() != 0) return Fail(place.Error());
-  return unlinkat(place.Directory(), place.Name(), flags);
+  if (!IsBelowPrivate(place)) return unlinkat(place.Directory(), place.Name(), flags);
+  struct stat status {};
+  if (StatMade(place, status) != 0 || unlinkat(place.Directory(), place.Name(), flags) != 0) {
+    return -1;
+  }
+  place.Made()->SetGone(place.MadeName());
+  return 0;
 }
 
 int RenameAt(const Place& from, const Place& to) {
   if (from.Error() != 0) return Fail(from.Error());
   if (to.Error() != 0) return Fail(to.Error());
-  if (!RecordMade(to)) return -1;
-  return renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
+  const bool fromPrivate = IsBelowPrivate(from);
+  const bool toPrivate = IsBelowPrivate(to);
+  if (!fromPrivate && !toPrivate) {
+    if (!RecordMade(to)) return -1;
+    return renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
+  }
+  // What is renamed, which the source must still name when it was made below the folder.
+  struct stat source {};
+  if (fromPrivate ? StatMade(from, source) != 0
+                  : fstatat(from.Directory(), from.Name(), &source, AT_SYMLINK_NOFOLLOW) != 0) {
+    return -1;
+  }
+  const MadeNames::Identity identity{source.st_dev, source.st_ino};
+  if (!toPrivate) {
+    if (renameat(from.Directory(), from.Name(), to.Directory(), to.Name()) != 0) return -1;
+    from.Made()->SetGone(from.MadeName());
+    return 0;
+  }
+
+  MadeNames& made = *to.Made();
+  const bool within = fromPrivate && from.Made() == to.Made();
+  if (!(within ? made.RecordMove(from.MadeName(), to.MadeName()) : made.Record(to.MadeName()))) {
+    return -1;
+  }
+  // Only what was made there may be replaced; anything else at the target stays as it is.
+  struct stat target {};
+  int renamed = 0;
+  if (StatMade(to, target) == 0) {
+    renamed = renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
+  } else {
+    renamed = renameat2(from.Directory(), from.Name(), to.Directory(), to.Name(), RENAME_NOREPLACE);
+    // A volume that has no such rename, as sshfs, is asked first whether anything is there.
+    if (renamed != 0 && errno == EINVAL) {
+      if (fstatat(to.Directory(), to.Name(), &target, AT_SYMLINK_NOFOLLOW) == 0)
+        return Fail(EEXIST);
+      if (errno != ENOENT) return -1;
+      renamed = renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
+    }
+  }
+  if (renamed != 0) return -1;
+  if (within) {
+    made.Moved(from.MadeName(), to.MadeName(), identity);
+  } else {
+    if (fromPrivate) from.Made()->SetGone(from.MadeName());
+    made.SetMade(to.MadeName(), identity);
+  }
+  return 0;
 }
 
 int MakeDirectoryAt(const Place& place, mode_t mode) {
   if (place.Error() != 0) return Fail(place.Error());
   if (!RecordMade(place)) return -1;
-  return mkdirat(place.Directory(), place.Name(), mode);
+  if (!IsBelowPrivate(place)) return mkdirat(place.Directory(), place.Name(), mode);
+  if (mkdirat(place.Directory(), place.Name(), PrivateMode(mode)) != 0) return -1;
+  // A folder can't be made and opened at once: what it was made as is what has its name right
+  // after. Whatever is put there instead holds only files that are made in it exclusively.
+  struct stat status {};
+  if (fstatat(place.Directory(), place.Name(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(status.st_mode)) {
+    place.Made()->SetMade(place.MadeName(), {status.st_dev, status.st_ino});
+  }
+  return 0;
 }
 
 bool NamesTheSame(const Place& place, std::pair<dev_t, ino_t> identity) {
@@ -377,62 +525,87 @@ bool NamesTheSame(const Place& place, std::pair<dev_t, ino_t> identity) {
 
 namespace {
 
-// Removes `name`, elements below `folder` with neither "." nor "..", as itself, whatever it is now:
-// a file, a link or a folder that is empty. Each folder on the way is opened without following a
-// link, one at a time.
-void RemoveByName(int folder, const std::string& name) {
-  Descriptor walked;
-  int current = folder;
-  std::array<char, NAME_MAX + 1> element{};
-  for (size_t start = 0;;) {
-    const size_t end = std::min(name.find('/', start), name.size());
-    const size_t length = end - start;
-    if (length > NAME_MAX) return;
-    std::memcpy(element.data(), name.data() + start, length);
-    element[length] = '\0';
-    if (end == name.size()) break;
-    walked.Reset(Uninterrupted([&] {
-      return openat(current, element.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }));
-    if (walked.Get() < 0) return;
-    current = walked.Get();
-    start = end + 1;
+// Room for the one spelling of a name below a private folder, on the stack.
+using SpellingBuffer = std::array<char, PATH_MAX>;
+
+// The one spelling that the record keeps of `below`: its elements joined by single separators,
+// without "."; empty for the folder itself. None for a name with "..", which no call below a
+// private folder makes, or one too long for any call.
+std::optional<std::string_view> Spell(std::string_view below, SpellingBuffer& buffer) {
+  size_t size = 0;
+  for (size_t position = 0; position < below.size();) {
+    while (position < below.size() && IsSeparator(below[position])) ++position;
+    size_t end = position;
+    while (end < below.size() && !IsSeparator(below[end])) ++end;
+    const std::string_view part = below.substr(position, end - position);
+    position = end;
+    if (part == "..") return std::nullopt;
+    if (part.empty() || part == ".") continue;
+    if (size + part.size() + 1 >= buffer.size()) return std::nullopt;
+    if (size != 0) buffer[size++] = '/';
+    std::memcpy(buffer.data() + size, part.data(), part.size());
+    size += part.size();
   }
-  const auto remove = [&](int flags) {
-    return Uninterrupted([&] { return unlinkat(current, element.data(), flags); });
-  };
-  if (remove(0) != 0 && errno != ENOENT) remove(AT_REMOVEDIR);
+  return std::string_view(buffer.data(), size);
+}
+
+// Whether `name` is `folder` or lies below it, both spelled; the rest below it, from its next
+// element on.
+std::optional<std::string_view> Below(std::string_view name, std::string_view folder) {
+  if (folder.empty()) return name;
+  if (!name.starts_with(folder)) return std::nullopt;
+  if (name.size() == folder.size()) return std::string_view();
+  if (name[folder.size()] != '/') return std::nullopt;
+  return name.substr(folder.size() + 1);
 }
 
 }  // namespace
 
-bool MadeNames::Record(const char* below) noexcept {
+bool MadeNames::Record(std::string_view below) noexcept {
+  SpellingBuffer buffer;
+  const std::optional<std::string_view> spelled = Spell(below, buffer);
+  // A call below a private folder refuses "..", and makes nothing.
+  if (!spelled || spelled->empty()) return true;
   try {
-    // One spelling for each name, so that a file opened to be created again is recorded once.
-    std::string name;
-    for (const char* element = below; *element != '\0';) {
-      while (IsSeparator(*element)) ++element;
-      const char* end = element;
-      while (*end != '\0' && !IsSeparator(*end)) ++end;
-      const std::string_view part(element, static_cast<size_t>(end - element));
-      // A call below a private folder refuses "..", and makes nothing.
-      if (part == "..") return true;
-      if (!part.empty() && part != ".") {
-        if (!name.empty()) name += '/';
-        name += part;
-      }
-      element = end;
-    }
-    if (name.empty()) return true;
     const std::lock_guard lock(mutex_);
-    // Room in the order first, so that a name in the set is always in the order too. A conversion
-    // makes about as many names as a model has files.
-    constexpr size_t kFirstRoom = 16;
-    if (order_.size() == order_.capacity()) {
-      order_.reserve(std::max(kFirstRoom, 2 * order_.size()));
+    return RecordLocked(std::string(*spelled));
+  } catch (const std::exception&) {
+    errno = ENOMEM;
+    return false;
+  }
+}
+
+bool MadeNames::RecordLocked(std::string name) {
+  if (names_.find(std::string_view(name)) != names_.end()) return true;
+  // Room in the order first, so that a name in the table is always in the order too. A conversion
+  // makes about as many names as a model has files.
+  constexpr size_t kFirstRoom = 16;
+  if (order_.size() == order_.capacity()) {
+    order_.reserve(std::max(kFirstRoom, 2 * order_.size()));
+  }
+  order_.push_back(&*names_.emplace(std::move(name), Made()).first);
+  return true;
+}
+
+bool MadeNames::RecordMove(std::string_view from, std::string_view to) noexcept {
+  SpellingBuffer fromBuffer;
+  SpellingBuffer toBuffer;
+  const std::optional<std::string_view> source = Spell(from, fromBuffer);
+  const std::optional<std::string_view> target = Spell(to, toBuffer);
+  if (!source || !target || target->empty()) return true;
+  try {
+    const std::lock_guard lock(mutex_);
+    if (!RecordLocked(std::string(*target))) return false;
+    // Those recorded now are below the target already, or were made elsewhere.
+    const size_t count = order_.size();
+    for (size_t i = 0; i < count; ++i) {
+      const std::optional<std::string_view> rest = Below(order_[i]->first, *source);
+      if (!rest || rest->empty() || !order_[i]->second.isThere) continue;
+      std::string moved(*target);
+      moved += '/';
+      moved += *rest;
+      if (!RecordLocked(std::move(moved))) return false;
     }
-    const auto [recorded, isNew] = names_.insert(std::move(name));
-    if (isNew) order_.push_back(&*recorded);
     return true;
   } catch (const std::exception&) {
     errno = ENOMEM;
@@ -440,9 +613,132 @@ bool MadeNames::Record(const char* below) noexcept {
   }
 }
 
-void MadeNames::RemoveFrom(int folder) const {
+const MadeNames::Made* MadeNames::FindLocked(std::string_view spelled) const {
+  const auto found = names_.find(spelled);
+  return found != names_.end() ? &found->second : nullptr;
+}
+
+MadeNames::Made* MadeNames::FindLocked(std::string_view spelled) {
+  const auto found = names_.find(spelled);
+  return found != names_.end() ? &found->second : nullptr;
+}
+
+void MadeNames::SetMade(std::string_view below, Identity identity) noexcept {
+  SpellingBuffer buffer;
+  const std::optional<std::string_view> spelled = Spell(below, buffer);
+  if (!spelled) return;
   const std::lock_guard lock(mutex_);
-  for (auto name = order_.rbegin(); name != order_.rend(); ++name) RemoveByName(folder, **name);
+  if (Made* const made = FindLocked(*spelled); made != nullptr) *made = {identity, true};
+}
+
+void MadeNames::Moved(std::string_view from, std::string_view to, Identity identity) noexcept {
+  SpellingBuffer fromBuffer;
+  SpellingBuffer toBuffer;
+  SpellingBuffer movedBuffer;
+  const std::optional<std::string_view> source = Spell(from, fromBuffer);
+  const std::optional<std::string_view> target = Spell(to, toBuffer);
+  if (!source || !target) return;
+  const std::lock_guard lock(mutex_);
+  for (Table::value_type* name : order_) {
+    const std::optional<std::string_view> rest = Below(name->first, *source);
+    if (!rest || rest->empty() || !name->second.isThere) continue;
+    if (target->size() + rest->size() + 1 >= movedBuffer.size()) continue;
+    std::memcpy(movedBuffer.data(), target->data(), target->size());
+    movedBuffer[target->size()] = '/';
+    std::memcpy(movedBuffer.data() + target->size() + 1, rest->data(), rest->size());
+    Made* const moved =
+        FindLocked(std::string_view(movedBuffer.data(), target->size() + 1 + rest->size()));
+    if (moved != nullptr) *moved = name->second;
+    name->second.isThere = false;
+  }
+  if (Made* const gone = FindLocked(*source); gone != nullptr) gone->isThere = false;
+  if (Made* const made = FindLocked(*target); made != nullptr) *made = {identity, true};
+}
+
+void MadeNames::SetGone(std::string_view below) noexcept {
+  SpellingBuffer buffer;
+  const std::optional<std::string_view> spelled = Spell(below, buffer);
+  if (!spelled) return;
+  const std::lock_guard lock(mutex_);
+  for (Table::value_type* name : order_) {
+    if (Below(name->first, *spelled)) name->second.isThere = false;
+  }
+}
+
+std::optional<MadeNames::Identity> MadeNames::MadeAs(std::string_view below) const noexcept {
+  SpellingBuffer buffer;
+  const std::optional<std::string_view> spelled = Spell(below, buffer);
+  if (!spelled) return std::nullopt;
+  const std::lock_guard lock(mutex_);
+  const Made* const made = FindLocked(*spelled);
+  if (made == nullptr || !made->isThere) return std::nullopt;
+  return made->identity;
+}
+
+// Removes `name`, spelled, from `folder`, which is the name's first `skipped` characters, while
+// each folder on the way and the name itself are what was made: true where it is gone, false where
+// it is a folder that still holds something. Each folder on the way is opened without following a
+// link, one at a time.
+bool MadeNames::RemoveLocked(int folder, std::string_view name, size_t skipped) {
+  Made* const made = FindLocked(name);
+  if (made == nullptr || !made->isThere) return true;
+  Descriptor walked;
+  int current = folder;
+  std::array<char, NAME_MAX + 1> element{};
+  for (size_t start = skipped;;) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    const size_t length = end - start;
+    if (length > NAME_MAX) return true;
+    std::memcpy(element.data(), name.data() + start, length);
+    element[length] = '\0';
+    if (end == name.size()) break;
+    walked.Reset(Uninterrupted([&] {
+      return openat(current, element.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }));
+    const Made* const step = FindLocked(name.substr(0, end));
+    struct stat status {};
+    if (walked.Get() < 0 || step == nullptr || !step->isThere ||
+        fstat(walked.Get(), &status) != 0 || !IsSameFile(status, step->identity)) {
+      return true;
+    }
+    current = walked.Get();
+    start = end + 1;
+  }
+  struct stat status {};
+  if (fstatat(current, element.data(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !IsSameFile(status, made->identity)) {
+    return true;
+  }
+  const int flags = S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0;
+  if (Uninterrupted([&] { return unlinkat(current, element.data(), flags); }) == 0) {
+    made->isThere = false;
+    return true;
+  }
+  return errno != ENOTEMPTY && errno != EEXIST;
+}
+
+void MadeNames::RemoveFrom(int folder, std::string_view below) noexcept {
+  SpellingBuffer buffer;
+  const std::optional<std::string_view> spelled = Spell(below, buffer);
+  if (!spelled) return;
+  const size_t skipped = spelled->empty() ? 0 : spelled->size() + 1;
+  const std::lock_guard lock(mutex_);
+  // The latest first; a folder that still held something when its turn came, as one that a name
+  // made before it was renamed into, is tried again while the passes remove anything.
+  for (bool again = true; again;) {
+    again = false;
+    bool removedAny = false;
+    for (auto name = order_.rbegin(); name != order_.rend(); ++name) {
+      const std::optional<std::string_view> rest = Below((*name)->first, *spelled);
+      if (!rest || rest->empty() || !(*name)->second.isThere) continue;
+      if (!RemoveLocked(folder, (*name)->first, skipped)) {
+        again = true;
+      } else {
+        removedAny = removedAny || !(*name)->second.isThere;
+      }
+    }
+    again = again && removedAny;
+  }
 }
 
 namespace {

@@ -8,12 +8,14 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -57,30 +59,66 @@ using SharedDescriptor = std::shared_ptr<const HeldDescriptor>;
 
 // The names that the file system made in a private folder and below it, relative to it, in the
 // order in which they were made: files opened to be created, folders, and whatever was renamed into
-// it. A volume may serve a folder's listing from a cache that it read while the folder was empty,
-// even to a descriptor opened later, so the folder's removal takes these away by their names before
-// it lists what is left. A name is recorded before it is made, so that running out of memory leaves
-// nothing made that is not recorded; the removal allocates nothing. Any thread may record and
-// remove.
+// it, each with what it was made as, its device and inode. Below the folder only these are used,
+// and each only while its name still names what was made; and the folder's removal goes by them
+// alone, as a volume may serve a folder's listing from a cache that it read while the folder was
+// empty, even to a descriptor opened later, and whatever else is there was not made here. A name is
+// recorded before it is made, so that running out of memory leaves nothing made that is not
+// recorded, and what it was made as is set once the call that made it returns; only recording
+// allocates. One spelling is kept for each name, and a name is looked up by it. Any thread may
+// record, look up and remove.
 class MadeNames {
  public:
+  using Identity = std::pair<dev_t, ino_t>;
+
   // For the folder whose path has the text `key`.
   explicit MadeNames(std::string key) : key_(std::move(key)) {}
 
   const std::string& Key() const { return key_; }
   // Records `below`, a path relative to the folder, once. False, with errno ENOMEM, where it can't
   // be recorded.
-  bool Record(const char* below) noexcept;
-  // Removes each name from `folder`, the folder's descriptor, the latest first, so that what was
-  // made in a folder goes before it. No link is followed, and a name that is gone, as one renamed
-  // out of the folder, or that can't be removed, is passed over: whatever is left is the listing's.
-  void RemoveFrom(int folder) const;
+  bool Record(std::string_view below) noexcept;
+  // Records, before `from` is renamed to `to`, both below the folder, the name below `to` of each
+  // name made below `from`.
+  bool RecordMove(std::string_view from, std::string_view to) noexcept;
+  // What `below`, recorded, was just made as, or was renamed to it from outside the folder.
+  void SetMade(std::string_view below, Identity identity) noexcept;
+  // After a rename of `from` to `to` that RecordMove prepared: `to` is what `from` was, which was
+  // `identity`, and each name below it what the name below `from` was; those below `from` are gone.
+  void Moved(std::string_view from, std::string_view to, Identity identity) noexcept;
+  // `below` and every name below it are gone: removed, or renamed out of the folder.
+  void SetGone(std::string_view below) noexcept;
+  // What `below` was made as, while it is there as far as the record knows; none for a name that
+  // was not made, or is gone.
+  std::optional<Identity> MadeAs(std::string_view below) const noexcept;
+  // Removes each name made below `below`, or each of all for an empty `below`, from `folder`, the
+  // descriptor of what `below` names, the latest first, so that what was made in a folder goes
+  // before it; each only while it still names what was made, and without following a link. What
+  // can't be removed, and whatever has a name by now that was not made, is left as it is.
+  void RemoveFrom(int folder, std::string_view below = {}) noexcept;
 
  private:
+  struct Made {
+    Identity identity{};
+    bool isThere = false;
+  };
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const noexcept {
+      return std::hash<std::string_view>()(name);
+    }
+  };
+  using Table = std::unordered_map<std::string, Made, NameHash, std::equal_to<>>;
+
+  bool RecordLocked(std::string name);
+  const Made* FindLocked(std::string_view spelled) const;
+  Made* FindLocked(std::string_view spelled);
+  bool RemoveLocked(int folder, std::string_view name, size_t skipped);
+
   std::string key_;
   mutable std::mutex mutex_;
-  std::unordered_set<std::string> names_;
-  std::vector<const std::string*> order_;
+  Table names_;
+  std::vector<Table::value_type*> order_;
 };
 using SharedMadeNames = std::shared_ptr<MadeNames>;
 

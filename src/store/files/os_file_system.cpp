@@ -76,7 +76,9 @@ bool CopyAndRemove(const Place& from, const Place& to) {
   struct stat status {};
   if (fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) return false;
   constexpr mode_t kPermissionBits = 07777;
-  const mode_t permissions = status.st_mode & kPermissionBits;
+  // What is moved into a private folder lets nobody but the user in there, as what is made there.
+  constexpr mode_t kOwnerBits = 0700;
+  const mode_t permissions = status.st_mode & (to.Made() != nullptr ? kOwnerBits : kPermissionBits);
   const int target = OpenAt(to, O_WRONLY | O_CREAT | O_CLOEXEC, permissions);
   if (target < 0) return false;
   bool copied = Uninterrupted([target] { return ftruncate(target, 0); }) == 0 &&
@@ -303,25 +305,35 @@ class OsFileSystem final : public FileSystem {
   // able to take its folder away.
   bool RemoveAll(const Path& path) override {
     const Place place(path, Reach::Name);
+    // In and below a private folder only what was made there goes, by its names: a volume may
+    // serve the listing that it read while the folder was empty, even to a new descriptor, and
+    // whatever else is there is not the conversion's to take away. A folder that holds such a thing
+    // stays.
+    if (place.Made() != nullptr && place.HeldDescriptor() >= 0) {
+      place.Made()->RemoveFrom(place.HeldDescriptor(), place.MadeName());
+      return NamesTheSame(place, *place.Identity()) && UnlinkAt(place, AT_REMOVEDIR) == 0;
+    }
     if (place.HeldDescriptor() >= 0) {
-      // A volume may serve the listing that it read while the folder was empty, even to a new
-      // descriptor: what was made in a private folder goes by its names, and the listing takes
-      // whatever else is there.
-      if (place.Made() != nullptr && *place.MadeName() == '\0') {
-        place.Made()->RemoveFrom(place.HeldDescriptor());
-      }
       return EmptyAndRemove(place.HeldDescriptor(), place, *place.Identity());
     }
     struct stat status {};
     if (StatAt(place, status, /*followLinks=*/false) != 0) return false;
     if (!S_ISDIR(status.st_mode)) return UnlinkAt(place, 0) == 0;
-    const int directory = OpenAt(place, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const bool belowPrivate = place.Made() != nullptr;
+    const int directory =
+        OpenAt(place, (belowPrivate ? O_PATH : O_RDONLY) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (directory < 0) return false;
     const ScopeExit closeDirectory([directory] { close(directory); });
     struct stat opened {};
-    return fstat(directory, &opened) == 0 && opened.st_dev == status.st_dev &&
-           opened.st_ino == status.st_ino &&
-           EmptyAndRemove(directory, place, {status.st_dev, status.st_ino});
+    if (fstat(directory, &opened) != 0 || opened.st_dev != status.st_dev ||
+        opened.st_ino != status.st_ino) {
+      return false;
+    }
+    if (belowPrivate) {
+      place.Made()->RemoveFrom(directory, place.MadeName());
+      return UnlinkAt(place, AT_REMOVEDIR) == 0;
+    }
+    return EmptyAndRemove(directory, place, {status.st_dev, status.st_ino});
   }
 
   bool Remove(const Path& path) override {

@@ -1,8 +1,12 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,12 +22,16 @@
 
 #include "base/scope_exit.h"
 #include "store/files/staged_file.h"
+#include "support/access_lists.h"
 #include "support/child_process.h"
 #include "support/faulty_file_system.h"
 #include "support/mounted_volume.h"
 #include "support/temp_folder.h"
+#include "support/test_mesh.h"
 #include "support/traced_child.h"
+#include "zr/store/cache.h"
 #include "zr/store/file_system.h"
+#include "zr/store/model.h"
 
 namespace ZR::Store {
 namespace {
@@ -91,6 +99,62 @@ FolderHandle MakePrivate(FileSystem& disk, const Folder& parent, const Path& nam
 
 enum class Held { ByOpenFolder, ByCreatePrivateFolder };
 
+// A file with the text "x" made at `path` through `disk`, with the folders that lead to it, as a
+// conversion makes what it uses below a private folder.
+void MakeThrough(FileSystem& disk, const Path& path) {
+  disk.CreateDirectories(path.ParentPath());
+  const FileHandle file = disk.NewFile(path);
+  ASSERT_EQ(file->CreateNew(), FileState::OpenForWrite) << path.ToUtf8();
+  EXPECT_EQ(file->Write("x", 1), 1u);
+  EXPECT_TRUE(file->Close());
+}
+
+// Whether `work`, run in a child, returned true within `seconds`: none where it was still at work
+// then, and was ended.
+std::optional<bool> WithinSeconds(int seconds, const std::function<bool()>& work) {
+  constexpr int kTicksPerSecond = 100;
+  constexpr useconds_t kTick = 10000;
+  const pid_t child = StartChild(work);
+  for (int tick = 0; tick < seconds * kTicksPerSecond; ++tick) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) {
+      return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    usleep(kTick);
+  }
+  kill(child, SIGKILL);
+  WaitFor(child);
+  return std::nullopt;
+}
+
+// A file of `owner`'s with the text "theirs", which anybody may write, made at `kept` and linked at
+// `at` too, as somebody else puts one where the user's is expected and keeps it.
+void PlantLinked(const std::string& kept, const std::string& at, uid_t owner) {
+  WriteTextFile(kept, "theirs");
+  ASSERT_EQ(chmod(kept.c_str(), 0666), 0);
+  GiveTo(kept, owner);
+  fs::create_hard_link(kept, at);
+}
+
+// A list that lets its owner, its group and `user` do anything, as a default one gives it to what
+// is made in its folder.
+Bytes ListLettingIn(uint32_t user) {
+  return EncodedAcl({{AccessTag::Owner, 7},
+                     {AccessTag::User, 7, user},
+                     {AccessTag::OwningGroup, 7},
+                     {AccessTag::Mask, 7},
+                     {AccessTag::Others, 0}});
+}
+
+// What a file is, to tell that nothing of it changed: its text, owner, mode and number of links.
+std::string Planted(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return "missing";
+  std::string what = std::to_string(status.st_uid) + " " + std::to_string(status.st_mode & 07777) +
+                     " " + std::to_string(status.st_nlink);
+  return S_ISREG(status.st_mode) ? what + " " + ReadTextFile(path) : what;
+}
+
 FolderHandle HoldWork(FileSystem& disk, const Folder& out, Held held) {
   if (held == Held::ByCreatePrivateFolder) return MakePrivate(disk, out, "work");
   fs::create_directory((out.GetPath() / "work").Native());
@@ -149,7 +213,12 @@ TEST_F(HeldFolderTest, AFolderMovedAsideAndReplacedIsStillTheOneThatItsPathsReac
     EXPECT_FALSE(disk.Remove(path));
     WriteTextFile(folder / "moved/ours/again", "ours");
     EXPECT_FALSE(disk.RemoveAll(path));
-    EXPECT_THAT(folder.Names("moved/ours"), IsEmpty());
+    // What was not made in a private folder is not its own to take away.
+    if (held == Held::ByCreatePrivateFolder) {
+      EXPECT_THAT(folder.Names("moved/ours"), ElementsAre("again"));
+    } else {
+      EXPECT_THAT(folder.Names("moved/ours"), IsEmpty());
+    }
     EXPECT_THAT(folder.Names("moved"), ElementsAre("ours", "work"));
     EXPECT_THAT(folder.Names("out"), ElementsAre("work"));
     EXPECT_THAT(folder.Names("out/work"), ElementsAre("kept"));
@@ -166,8 +235,17 @@ TEST_F(HeldFolderTest, AHeldFolderThatStaysIsRemovedByItsName) {
   for (const Held held : {Held::ByOpenFolder, Held::ByCreatePrivateFolder}) {
     FolderHandle work = HoldWork(disk, *out, held);
     ASSERT_NE(work, nullptr);
-    WriteTextFile(folder / "out/work/a/b/file", "x");
-    fs::create_symlink(folder / "out/work/a", folder / "out/work/link");
+    if (held == Held::ByOpenFolder) {
+      WriteTextFile(folder / "out/work/a/b/file", "x");
+      fs::create_symlink(folder / "out/work/a", folder / "out/work/link");
+    } else {
+      MakeThrough(disk, work->GetPath() / "a/b/file");
+      // What is found there is left, and so is the folder, until it is gone.
+      fs::create_symlink(folder / "out/work/a", folder / "out/work/link");
+      EXPECT_FALSE(disk.RemoveAll(work->GetPath()));
+      EXPECT_THAT(folder.Names("out/work"), ElementsAre("link"));
+      fs::remove(folder / "out/work/link");
+    }
     EXPECT_TRUE(disk.RemoveAll(work->GetPath()));
     EXPECT_FALSE(disk.RemoveAll(work->GetPath()));
     EXPECT_FALSE(disk.Remove(work->GetPath()));
@@ -223,10 +301,18 @@ TEST_F(HeldFolderTest, BelowAPrivateFolderNoLinkIsFollowedAndBelowAnOpenedOneLin
     EXPECT_EQ(stats("folder/file"), follows);
     EXPECT_EQ(writes("file"), follows);
     EXPECT_EQ(makes("folder"), follows);
-    // Links themselves are seen, read and removed as ever.
-    EXPECT_TRUE(disk.IsSymlink(path / "file"));
-    EXPECT_EQ(disk.ReadLink(path / "folder"), folder / "elsewhere");
-    EXPECT_TRUE(disk.Remove(path / "folder"));
+    if (follows) {
+      // Links themselves are seen, read and removed as ever.
+      EXPECT_TRUE(disk.IsSymlink(path / "file"));
+      EXPECT_EQ(disk.ReadLink(path / "folder"), folder / "elsewhere");
+      EXPECT_TRUE(disk.Remove(path / "folder"));
+    } else {
+      // Below a private folder what was not made there is missing, and stays.
+      EXPECT_FALSE(disk.IsSymlink(path / "file"));
+      EXPECT_FALSE(Succeeds([&] { return !disk.ReadLink(path / "folder").IsEmpty(); }));
+      EXPECT_FALSE(disk.Remove(path / "folder"));
+      fs::remove((path / "folder").Native());
+    }
     EXPECT_EQ(opens("real/file"), false);
 
     EXPECT_EQ(ReadTextFile(folder / "elsewhere/file"), "elsewhere");
@@ -595,8 +681,13 @@ TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereEl
     const std::string tree = folder / "out/tree";
     const FolderHandle out = disk.OpenFolder(folder / "out");
     const FolderHandle made = held ? MakePrivate(disk, *out, "tree") : nullptr;
-    WriteTextFile(tree + "/sub/inner", "x");
-    WriteTextFile(tree + "/file", "x");
+    if (held) {
+      MakeThrough(disk, tree + "/sub/inner");
+      MakeThrough(disk, tree + "/file");
+    } else {
+      WriteTextFile(tree + "/sub/inner", "x");
+      WriteTextFile(tree + "/file", "x");
+    }
 
     bool swapped = false;
     const std::optional<bool> removed =
@@ -614,7 +705,14 @@ TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereEl
     EXPECT_TRUE(swapped);
     EXPECT_THAT(folder.Names("elsewhere"), ElementsAre("precious"));
     EXPECT_THAT(folder.Names("aside"), ElementsAre("inner"));
-    EXPECT_TRUE(*removed);
+    if (held) {
+      // The link was not made there, and stays, as does the folder that holds it.
+      EXPECT_FALSE(*removed);
+      EXPECT_THAT(folder.Names("out/tree"), ElementsAre("sub"));
+      fs::remove_all(tree);
+    } else {
+      EXPECT_TRUE(*removed);
+    }
     EXPECT_THAT(folder.Names("out"), IsEmpty());
     fs::remove_all(folder / "aside");
   }
@@ -623,40 +721,275 @@ TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereEl
 // A volume may serve a folder's listing from a cache that it read while the folder was empty, even
 // to a descriptor opened later, as sshfs does. What was made in a private folder goes all the same,
 // by its names: files, folders and a file in them, a file staged beside its target and renamed into
-// its place, and one renamed in; one renamed out is left where it went, and a folder swapped for a
-// link leads nowhere else.
+// its place, and one renamed in; one renamed out is left where it went. A folder swapped for a link
+// leads nowhere else, and the link, which was not made there, stays with the folder that holds it.
 TEST_F(HeldFolderTest, WhatWasMadeInAPrivateFolderGoesWhereItsListingShowsNothing) {
   if (!kCanFailCalls) GTEST_SKIP() << "a traced call is changed only on x86-64";
   WriteTextFile(folder / "elsewhere/deeper/inner", "precious");
-  WriteTextFile(folder / "out/incoming", "x");
-  const auto makeAndRemove = [&] {
-    const FolderHandle out = disk.OpenFolder(folder / "out");
-    const FolderHandle work = out == nullptr ? nullptr : MakePrivate(disk, *out, "work");
-    if (work == nullptr) return false;
-    const Path path = work->GetPath();
-    const auto make = [&](const Path& name) {
-      const FileHandle file = disk.NewFile(path / name);
-      return file->OpenForWrite(/*create=*/true, /*truncate=*/false) == FileState::OpenForWrite &&
-             file->Close();
+  for (const bool swapped : {false, true}) {
+    SCOPED_TRACE(swapped ? "a folder swapped for a link" : "as made");
+    WriteTextFile(folder / "out/incoming", "x");
+    const auto makeAndRemove = [&] {
+      const FolderHandle out = disk.OpenFolder(folder / "out");
+      const FolderHandle work = out == nullptr ? nullptr : MakePrivate(disk, *out, "work");
+      if (work == nullptr) return false;
+      const Path path = work->GetPath();
+      const auto make = [&](const Path& name) {
+        const FileHandle file = disk.NewFile(path / name);
+        return file->OpenForWrite(/*create=*/true, /*truncate=*/false) == FileState::OpenForWrite &&
+               file->Close();
+      };
+      StagedFile staged(disk, path / "stream.zrs");
+      File* const stream = staged.Create();
+      const bool made =
+          make("file") && disk.CreateDirectories(path / "sub/deeper") && make("sub/deeper/inner") &&
+          make("leaving") && disk.Rename(path / "leaving", out->GetPath() / "left") &&
+          disk.Rename(out->GetPath() / "incoming", path / "moved") && stream != nullptr &&
+          stream->Write("zrs", 3) == 3 && staged.Close() && staged.Commit();
+      if (swapped) {
+        fs::rename(folder / "out/work/sub", folder / "aside");
+        fs::create_directory_symlink(folder / "elsewhere", folder / "out/work/sub");
+      }
+      return made && disk.RemoveAll(path);
     };
-    StagedFile staged(disk, path / "stream.zrs");
-    File* const stream = staged.Create();
-    const bool made =
-        make("file") && disk.CreateDirectories(path / "sub/deeper") && make("sub/deeper/inner") &&
-        make("leaving") && disk.Rename(path / "leaving", out->GetPath() / "left") &&
-        disk.Rename(out->GetPath() / "incoming", path / "moved") && stream != nullptr &&
-        stream->Write("zrs", 3) == 3 && staged.Close() && staged.Commit();
-    fs::rename(folder / "out/work/sub", folder / "aside");
-    fs::create_directory_symlink(folder / "elsewhere", folder / "out/work/sub");
-    return made && disk.RemoveAll(path);
+    const std::optional<bool> removed = RunTraced(
+        makeAndRemove, [](const std::string&) { return 0; }, Listings::Empty);
+    if (!removed) GTEST_SKIP() << "this process may not trace a child of its own";
+    EXPECT_EQ(*removed, !swapped);
+    if (swapped) {
+      EXPECT_THAT(folder.Names("out"), ElementsAre("left", "work"));
+      EXPECT_THAT(folder.Names("out/work"), ElementsAre("sub"));
+      EXPECT_THAT(folder.Names("aside/deeper"), ElementsAre("inner"));
+    } else {
+      EXPECT_THAT(folder.Names("out"), ElementsAre("left"));
+    }
+    EXPECT_EQ(ReadTextFile(folder / "elsewhere/deeper/inner"), "precious");
+    fs::remove_all(folder / "out");
+    fs::remove_all(folder / "aside");
+  }
+}
+
+// Below a private folder only what was made there is used, and each only while its name still
+// names it. Files of somebody else's put at names there, one of them in place of a file that was
+// made, and a FIFO are neither opened, looked at, replaced nor removed, and nothing waits on the
+// FIFO; a name that was made and is gone is made again. What is made there lets nobody but the user
+// in, whatever the umask.
+TEST_F(HeldFolderTest, BelowAPrivateFolderOnlyWhatWasMadeThereIsUsed) {
+  fs::create_directories(folder / "out");
+  fs::create_directories(folder / "kept");
+  const FolderHandle out = disk.OpenFolder(folder / "out");
+  ASSERT_NE(out, nullptr);
+  const mode_t mask = umask(022);
+  const ScopeExit restoreMask([&] { umask(mask); });
+  const FolderHandle work = MakePrivate(disk, *out, "work");
+  ASSERT_NE(work, nullptr);
+  const Path path = work->GetPath();
+  const std::string there = folder / "out/work";
+  MakeThrough(disk, path / "made");
+  MakeThrough(disk, path / "replaced");
+  EXPECT_TRUE(disk.CreateDirectory(path / "folder"));
+  EXPECT_EQ(disk.Inspect(path / "made").permissions, 0600u);
+  EXPECT_EQ(disk.Inspect(path / "folder").permissions, 0700u);
+
+  // Each kept by its owner through a link of its own elsewhere.
+  const std::vector<std::string> planted = {"found", "replaced", "folder/inner"};
+  for (const std::string& name : planted) {
+    fs::remove(there + "/" + name);
+    PlantLinked(folder / ("kept/" + fs::path(name).filename().string()), there + "/" + name,
+                SomebodyElse());
+  }
+  fs::create_directory(there + "/planted");
+  ASSERT_EQ(mkfifo((there + "/fifo").c_str(), 0666), 0);
+  std::vector<std::string> before;
+  for (const std::string& name : planted) before.push_back(Planted(there + "/" + name));
+
+  for (const char* name : {"found", "replaced", "folder/inner", "planted/new", "fifo"}) {
+    SCOPED_TRACE(name);
+    const Path file = path / name;
+    // Nothing waits on what is there, whatever it is.
+    const std::optional<bool> refused = WithinSeconds(10, [&] {
+      return disk.NewFile(file)->OpenForRead(false) != FileState::OpenForRead &&
+             disk.NewFile(file)->OpenForWrite(/*create=*/true, /*truncate=*/true) !=
+                 FileState::OpenForWrite &&
+             disk.NewFile(file)->OpenExistingForWrite() != FileState::OpenForWrite &&
+             disk.NewFile(file)->CreateNew() != FileState::OpenForWrite;
+    });
+    EXPECT_EQ(refused, std::optional<bool>(true));
+    EXPECT_EQ(disk.Inspect(file).kind, FileKind::Missing);
+    EXPECT_FALSE(disk.Exists(file));
+    EXPECT_FALSE(disk.MayWrite(file));
+    EXPECT_FALSE(disk.Rename(path / "made", file));
+    EXPECT_FALSE(Succeeds([&] { return disk.Remove(file); }));
+    EXPECT_FALSE(disk.RemoveAll(file));
+  }
+  EXPECT_FALSE(disk.CreateDirectories(path / "planted/deeper"));
+  EXPECT_FALSE(disk.CreateDirectory(path / "planted"));
+
+  // What was made is used, replaced by what is renamed over it, and made again once it is gone.
+  MakeThrough(disk, path / "next");
+  EXPECT_TRUE(disk.Rename(path / "next", path / "made"));
+  const FileHandle made = disk.NewFile(path / "made");
+  EXPECT_EQ(made->OpenForWrite(/*create=*/true, /*truncate=*/true), FileState::OpenForWrite);
+  made->Close();
+  fs::remove(there + "/made");
+  EXPECT_EQ(disk.NewFile(path / "made")->OpenForWrite(/*create=*/true, /*truncate=*/false),
+            FileState::OpenForWrite);
+  EXPECT_EQ(disk.Inspect(path / "made").kind, FileKind::Regular);
+
+  // The removal takes only what was made.
+  EXPECT_FALSE(disk.RemoveAll(path));
+  EXPECT_THAT(folder.Names("out/work"),
+              ElementsAre("fifo", "folder", "found", "planted", "replaced"));
+  EXPECT_THAT(folder.Names("out/work/folder"), ElementsAre("inner"));
+  for (size_t i = 0; i < planted.size(); ++i) {
+    EXPECT_EQ(Planted(there + "/" + planted[i]), before[i]) << planted[i];
+    EXPECT_EQ(ReadTextFile(there + "/" + planted[i]), "theirs") << planted[i];
+  }
+}
+
+// A default access list in a private folder that names somebody else gives what is made there a
+// mask of nothing, under a umask that would let the group in: the one whom it names can't read it.
+TEST_F(HeldFolderTest, WhatIsMadeInAPrivateFolderLetsNobodyElseInWhateverItsDefaultAccessList) {
+  fs::create_directories(folder / "out");
+  const FolderHandle out = disk.OpenFolder(folder / "out");
+  ASSERT_NE(out, nullptr);
+  const mode_t mask = umask(027);
+  const ScopeExit restoreMask([&] { umask(mask); });
+  const FolderHandle work = MakePrivate(disk, *out, "work");
+  ASSERT_NE(work, nullptr);
+  const std::string there = folder / "out/work";
+  const uint32_t other = SomebodyElse();
+  const Bytes list = ListLettingIn(other);
+  if (!SetDefaultAcl(there, list)) GTEST_SKIP() << "the volume of the tests keeps no access lists";
+  // As a folder that somebody else swapped in would be, it lets them in too; the one that the
+  // conversion takes must let nobody in by its mode, as the volume may show it.
+  MakeThrough(disk, work->GetPath() / "sub/file");
+  for (const char* name : {"sub", "sub/file"}) {
+    const std::string made = there + "/" + name;
+    struct stat status {};
+    ASSERT_EQ(lstat(made.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 077, 0u) << name;
+    // The group bits of a file with a list are its mask.
+    EXPECT_FALSE(AclOf(made).empty()) << name;
+  }
+  if (CanActAsOtherUser()) {
+    for (const std::string& way : {folder.Root(), folder / "out"}) {
+      ASSERT_EQ(chmod(way.c_str(), 0711), 0);
+    }
+    ASSERT_TRUE(SetAcl(there, list));
+    // A file made there as any file is made lets the one whom the list names in.
+    const int control = open((there + "/control").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(control, 0);
+    close(control);
+    ASSERT_TRUE(As(other, [&] { return open((there + "/control").c_str(), O_RDONLY) >= 0; }));
+    EXPECT_FALSE(As(other, [&] { return open((there + "/sub/file").c_str(), O_RDONLY) >= 0; }));
+    EXPECT_FALSE(As(other, [&] { return opendir((there + "/sub").c_str()) != nullptr; }));
+  }
+}
+
+// A model made in a private folder and streamed into it, as a conversion does, with the folder on a
+// volume that shows every folder as the user's own: there it may be one that somebody else swapped
+// in, which looks the same, and a file or a FIFO that they put in it at a name that the conversion
+// makes later, or a default access list that they gave it, is the test's to put in. None of it is
+// used: the conversion fails cleanly or succeeds without it, nothing waits, nothing of the model is
+// in their files, nor in the links that they keep to them, what it made lets nobody else in, and
+// its removal leaves what they put there as it was.
+TEST_F(HeldFolderTest, AConversionInAPrivateFolderUsesNothingThatSomebodyElsePutThere) {
+  const uint32_t other = SomebodyElse();
+  const Bytes list = ListLettingIn(other);
+  const struct {
+    const char* what;
+    std::vector<std::string> files;
+    std::vector<std::string> fifos;
+    bool withList = false;
+  } cases[] = {
+      {"their files at the later names",
+       {"_meshes.zri", "_data.zri", "_digest.zri", "_stream_meshes.zrd", "output.zrs"},
+       {}},
+      {"FIFOs at two names", {}, {"_images.zri", "output.zrs"}},
+      {"a default access list that names them", {}, {}, true},
+      {"nothing", {}, {}},
   };
-  const std::optional<bool> removed = RunTraced(
-      makeAndRemove, [](const std::string&) { return 0; }, Listings::Empty);
-  if (!removed) GTEST_SKIP() << "this process may not trace a child of its own";
-  EXPECT_TRUE(*removed);
-  EXPECT_THAT(folder.Names("out"), ElementsAre("left"));
-  EXPECT_EQ(ReadTextFile(folder / "elsewhere/deeper/inner"), "precious");
-  EXPECT_THAT(folder.Names("aside/deeper"), ElementsAre("inner"));
+  for (const auto& planted : cases) {
+    SCOPED_TRACE(planted.what);
+    fs::remove_all(folder / "out");
+    fs::remove_all(folder / "kept");
+    fs::create_directories(folder / "kept");
+    const mode_t mask = umask(planted.withList ? 027 : 022);
+    const ScopeExit restoreMask([&] { umask(mask); });
+    FaultyFileSystem faulty;
+    const FolderHandle out = HoldOut(faulty, FaultyFileSystem::Volume::OfTheUser(0700));
+    ASSERT_NE(out, nullptr);
+    const FolderHandle work = MakePrivate(faulty, *out, "work");
+    ASSERT_NE(work, nullptr);
+    const std::string there = folder / "out/work";
+    for (const std::string& name : planted.files) {
+      PlantLinked(folder / ("kept/" + name), there + "/" + name, other);
+    }
+    for (const std::string& name : planted.fifos) {
+      ASSERT_EQ(mkfifo((there + "/" + name).c_str(), 0666), 0);
+    }
+    if (planted.withList && !(SetDefaultAcl(there, list) && SetAcl(there, list))) {
+      GTEST_SKIP() << "the volume of the tests keeps no access lists";
+    }
+    // The way to it is open, so that only what was made keeps them out.
+    for (const std::string& way : {folder.Root(), folder / "out"}) {
+      ASSERT_EQ(chmod(way.c_str(), 0711), 0);
+    }
+    std::vector<std::string> theirs = planted.files;
+    theirs.insert(theirs.end(), planted.fifos.begin(), planted.fifos.end());
+    std::sort(theirs.begin(), theirs.end());
+    std::vector<std::string> before;
+    for (const std::string& name : theirs) before.push_back(Planted(there + "/" + name));
+
+    // In a child, so that a wait ends the test, not the run; what is made is recorded there.
+    const std::optional<bool> done = WithinSeconds(60, [&] {
+      bool converted = false;
+      try {
+        Cache cache = Cache::Create(nullptr, &faulty);
+        Model model = cache.CreateModel(work->GetPath().ToUtf8());
+        const MeshKey mesh = model.InsertMesh(TestMesh::Grid(4));
+        model.InsertInstance(
+            {.mesh = mesh, .matrix = model.InsertMatrix({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})});
+        model.InsertGreyImage(2, 1, Bytes{1, 2});
+        model.InsertKeyedData(1, "data", 0);
+        model.PrepareStream(1);
+        converted = !model.GenerateZrs((work->GetPath() / "output.zrs").ToUtf8()).empty();
+      } catch (const std::exception&) {
+        converted = false;
+      }
+      EXPECT_TRUE(converted || !theirs.empty());
+      std::vector<std::string> made;
+      for (const auto& entry : fs::directory_iterator(there)) {
+        const std::string name = entry.path().filename().string();
+        if (std::binary_search(theirs.begin(), theirs.end(), name)) continue;
+        made.push_back(name);
+        struct stat status {};
+        EXPECT_EQ(lstat(entry.path().c_str(), &status), 0) << name;
+        // With a list, the group bits are its mask, which limits whom it names.
+        EXPECT_EQ(status.st_mode & 077, 0u) << name;
+        if (planted.withList && CanActAsOtherUser()) {
+          EXPECT_FALSE(As(other, [&] { return open(entry.path().c_str(), O_RDONLY) >= 0; }))
+              << name;
+        }
+      }
+      EXPECT_EQ(converted, std::find(made.begin(), made.end(), "output.zrs") != made.end());
+      EXPECT_EQ(faulty.RemoveAll(work->GetPath()), theirs.empty());
+      return !testing::Test::HasFailure();
+    });
+    EXPECT_EQ(done, std::optional<bool>(true));
+    if (theirs.empty()) {
+      EXPECT_THAT(folder.Names("out"), IsEmpty());
+    } else {
+      EXPECT_EQ(folder.Names("out/work"), theirs);
+    }
+    for (size_t i = 0; i < theirs.size(); ++i) {
+      EXPECT_EQ(Planted(there + "/" + theirs[i]), before[i]) << theirs[i];
+    }
+    for (const std::string& name : planted.files) {
+      EXPECT_EQ(ReadTextFile(folder / ("kept/" + name)), "theirs") << name;
+    }
+  }
 }
 
 // The names in `folder`, sorted, and what each is: a folder by its owner, mode and entries, a file
@@ -816,7 +1149,7 @@ TEST_F(HeldFolderTest, AnInterruptedStepBelowAPrivateFolderIsTakenAgain) {
   ASSERT_NE(out, nullptr);
   const FolderHandle made = MakePrivate(disk, *out, "made");
   ASSERT_NE(made, nullptr);
-  WriteTextFile(folder / "out/made/sub/file", "x");
+  MakeThrough(disk, made->GetPath() / "sub/file");
 
   bool interrupted = false;
   const std::optional<bool> opened = RunTraced(
