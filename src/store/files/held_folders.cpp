@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -135,12 +136,56 @@ bool IsSameFile(const struct stat& status, std::pair<dev_t, ino_t> identity) {
   return status.st_dev == identity.first && status.st_ino == identity.second;
 }
 
+// What the file that `name` names in `directory` is, without following a link, or for an empty
+// name the file that `directory` is itself; with `status` as fstatat gives it, where asked. None,
+// with errno, where it can't be told.
+std::optional<MadeNames::Identity> Identify(int directory, const char* name,
+                                            struct stat* status = nullptr) {
+  struct statx told {};
+  const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name == '\0' ? AT_EMPTY_PATH : 0);
+  if (statx(directory, name, flags, STATX_BASIC_STATS | STATX_BTIME, &told) != 0) {
+    return std::nullopt;
+  }
+  MadeNames::Identity identity{.device = makedev(told.stx_dev_major, told.stx_dev_minor),
+                               .inode = told.stx_ino,
+                               .type = static_cast<mode_t>(told.stx_mode & S_IFMT)};
+  if ((told.stx_mask & STATX_BTIME) != 0) {
+    identity.born = {told.stx_btime.tv_sec, told.stx_btime.tv_nsec};
+  }
+  if (status != nullptr) {
+    const auto time = [](const struct statx_timestamp& stamp) {
+      return timespec{.tv_sec = stamp.tv_sec, .tv_nsec = stamp.tv_nsec};
+    };
+    *status = {};
+    status->st_dev = identity.device;
+    status->st_ino = told.stx_ino;
+    status->st_mode = told.stx_mode;
+    status->st_nlink = told.stx_nlink;
+    status->st_uid = told.stx_uid;
+    status->st_gid = told.stx_gid;
+    status->st_rdev = makedev(told.stx_rdev_major, told.stx_rdev_minor);
+    status->st_size = static_cast<off_t>(told.stx_size);
+    status->st_blksize = static_cast<blksize_t>(told.stx_blksize);
+    status->st_blocks = static_cast<blkcnt_t>(told.stx_blocks);
+    status->st_atim = time(told.stx_atime);
+    status->st_mtim = time(told.stx_mtime);
+    status->st_ctim = time(told.stx_ctime);
+  }
+  return identity;
+}
+
+// Whether the file that `name` names in `directory`, or `directory` itself for an empty name, is
+// `identity`.
+bool IsIdentified(int directory, const char* name, const MadeNames::Identity& identity) {
+  const std::optional<MadeNames::Identity> now = Identify(directory, name);
+  return now && now->Is(identity);
+}
+
 // Whether `descriptor` is what the name `below`, relative to the private folder that `made`
 // records, was made as.
 bool IsMade(int descriptor, const MadeNames& made, std::string_view below) {
   const std::optional<MadeNames::Identity> identity = made.MadeAs(below);
-  struct stat status {};
-  return identity && fstat(descriptor, &status) == 0 && IsSameFile(status, *identity);
+  return identity && IsIdentified(descriptor, "", *identity);
 }
 
 std::pair<dev_t, ino_t> IdentityOf(const FileStatus& status) {
@@ -336,7 +381,13 @@ bool RecordMade(const Place& place) {
 
 // Whether the place lies below a private folder, not at it: there only what was made is used.
 bool IsBelowPrivate(const Place& place) {
-  return place.Made() != nullptr && *place.MadeName() != '\0';
+  if (place.Made() == nullptr) return false;
+  for (const char* element = place.MadeName(); *element != '\0'; ++element) {
+    if (!IsSeparator(*element) && *element != '.') return true;
+    // ".." leads out of the folder, which the walk refuses.
+    if (element[0] == '.' && element[1] == '.') return true;
+  }
+  return false;
 }
 
 // The mode that what is made below a private folder is given: nobody but the user may enter it,
@@ -349,24 +400,26 @@ mode_t PrivateMode(mode_t mode) { return mode & kOwnerOnly; }
 int StatMade(const Place& place, struct stat& status) {
   const std::optional<MadeNames::Identity> identity = place.Made()->MadeAs(place.MadeName());
   if (!identity) return Fail(ENOENT);
-  if (fstatat(place.Directory(), place.Name(), &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-  return IsSameFile(status, *identity) ? 0 : Fail(ENOENT);
+  const std::optional<MadeNames::Identity> now = Identify(place.Directory(), place.Name(), &status);
+  if (!now) return -1;
+  return now->Is(*identity) ? 0 : Fail(ENOENT);
 }
 
 // Opens again what was made at `place`, below a private folder, with `flags` but for those that
 // make or empty a file: only while the name names it, before anything is read or written. Nothing
 // found there is waited on, a FIFO or a device, nor taken for a terminal of the process's own;
 // another file there fails the call with EEXIST, and one that is gone with ENOENT.
-int OpenMadeAgain(const Place& place, int flags, MadeNames::Identity identity) {
-  struct stat status {};
-  if (fstatat(place.Directory(), place.Name(), &status, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-  if (!IsSameFile(status, identity)) return Fail(EEXIST);
+int OpenMadeAgain(const Place& place, int flags, const MadeNames::Identity& identity) {
+  const std::optional<MadeNames::Identity> there = Identify(place.Directory(), place.Name());
+  if (!there) return -1;
+  if (!there->Is(identity)) return Fail(EEXIST);
   constexpr int kMaking = O_CREAT | O_EXCL | O_TRUNC;
   Descriptor opened(openat(place.Directory(), place.Name(),
                            (flags & ~kMaking) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (opened.Get() < 0) return -1;
-  if (fstat(opened.Get(), &status) != 0) return -1;
-  if (!IsSameFile(status, identity)) return Fail(EEXIST);
+  const std::optional<MadeNames::Identity> now = Identify(opened.Get(), "");
+  if (!now) return -1;
+  if (!now->Is(identity)) return Fail(EEXIST);
   if ((flags & (O_NONBLOCK | O_PATH)) == 0) {
     const int now = fcntl(opened.Get(), F_GETFL);
     if (now < 0 || fcntl(opened.Get(), F_SETFL, now & ~O_NONBLOCK) != 0) return -1;
@@ -395,9 +448,10 @@ int OpenBelowPrivate(const Place& place, int flags, mode_t mode) {
   if (!made.Record(place.MadeName())) return -1;
   Descriptor created(openat(place.Directory(), place.Name(), flags | O_EXCL | O_NOFOLLOW | O_NOCTTY,
                             PrivateMode(mode)));
-  struct stat status {};
-  if (created.Get() < 0 || fstat(created.Get(), &status) != 0) return -1;
-  made.SetMade(place.MadeName(), {status.st_dev, status.st_ino});
+  if (created.Get() < 0) return -1;
+  const std::optional<MadeNames::Identity> madeAs = Identify(created.Get(), "");
+  if (!madeAs) return -1;
+  made.SetMade(place.MadeName(), *madeAs);
   return created.Release();
 }
 
@@ -462,11 +516,10 @@ int RenameAt(const Place& from, const Place& to) {
   }
   // What is renamed, which the source must still name when it was made below the folder.
   struct stat source {};
-  if (fromPrivate ? StatMade(from, source) != 0
-                  : fstatat(from.Directory(), from.Name(), &source, AT_SYMLINK_NOFOLLOW) != 0) {
-    return -1;
-  }
-  const MadeNames::Identity identity{source.st_dev, source.st_ino};
+  if (fromPrivate && StatMade(from, source) != 0) return -1;
+  const std::optional<MadeNames::Identity> renamed = Identify(from.Directory(), from.Name());
+  if (!renamed) return -1;
+  const MadeNames::Identity& identity = *renamed;
   if (!toPrivate) {
     if (renameat(from.Directory(), from.Name(), to.Directory(), to.Name()) != 0) return -1;
     from.Made()->SetGone(from.MadeName());
@@ -480,20 +533,20 @@ int RenameAt(const Place& from, const Place& to) {
   }
   // Only what was made there may be replaced; anything else at the target stays as it is.
   struct stat target {};
-  int renamed = 0;
+  int result = 0;
   if (StatMade(to, target) == 0) {
-    renamed = renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
+    result = renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
   } else {
-    renamed = renameat2(from.Directory(), from.Name(), to.Directory(), to.Name(), RENAME_NOREPLACE);
+    result = renameat2(from.Directory(), from.Name(), to.Directory(), to.Name(), RENAME_NOREPLACE);
     // A volume that has no such rename, as sshfs, is asked first whether anything is there.
-    if (renamed != 0 && errno == EINVAL) {
+    if (result != 0 && errno == EINVAL) {
       if (fstatat(to.Directory(), to.Name(), &target, AT_SYMLINK_NOFOLLOW) == 0)
         return Fail(EEXIST);
       if (errno != ENOENT) return -1;
-      renamed = renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
+      result = renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
     }
   }
-  if (renamed != 0) return -1;
+  if (result != 0) return -1;
   if (within) {
     made.Moved(from.MadeName(), to.MadeName(), identity);
   } else {
@@ -510,11 +563,8 @@ int MakeDirectoryAt(const Place& place, mode_t mode) {
   if (mkdirat(place.Directory(), place.Name(), PrivateMode(mode)) != 0) return -1;
   // A folder can't be made and opened at once: what it was made as is what has its name right
   // after. Whatever is put there instead holds only files that are made in it exclusively.
-  struct stat status {};
-  if (fstatat(place.Directory(), place.Name(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
-      S_ISDIR(status.st_mode)) {
-    place.Made()->SetMade(place.MadeName(), {status.st_dev, status.st_ino});
-  }
+  const std::optional<MadeNames::Identity> identity = Identify(place.Directory(), place.Name());
+  if (identity && identity->type == S_IFDIR) place.Made()->SetMade(place.MadeName(), *identity);
   return 0;
 }
 
@@ -592,7 +642,7 @@ bool MadeNames::RecordMove(std::string_view from, std::string_view to) noexcept 
   SpellingBuffer toBuffer;
   const std::optional<std::string_view> source = Spell(from, fromBuffer);
   const std::optional<std::string_view> target = Spell(to, toBuffer);
-  if (!source || !target || target->empty()) return true;
+  if (!source || !target || target->empty() || *source == *target) return true;
   try {
     const std::lock_guard lock(mutex_);
     if (!RecordLocked(std::string(*target))) return false;
@@ -623,7 +673,7 @@ MadeNames::Made* MadeNames::FindLocked(std::string_view spelled) {
   return found != names_.end() ? &found->second : nullptr;
 }
 
-void MadeNames::SetMade(std::string_view below, Identity identity) noexcept {
+void MadeNames::SetMade(std::string_view below, const Identity& identity) noexcept {
   SpellingBuffer buffer;
   const std::optional<std::string_view> spelled = Spell(below, buffer);
   if (!spelled) return;
@@ -631,13 +681,15 @@ void MadeNames::SetMade(std::string_view below, Identity identity) noexcept {
   if (Made* const made = FindLocked(*spelled); made != nullptr) *made = {identity, true};
 }
 
-void MadeNames::Moved(std::string_view from, std::string_view to, Identity identity) noexcept {
+void MadeNames::Moved(std::string_view from, std::string_view to,
+                      const Identity& identity) noexcept {
   SpellingBuffer fromBuffer;
   SpellingBuffer toBuffer;
   SpellingBuffer movedBuffer;
   const std::optional<std::string_view> source = Spell(from, fromBuffer);
   const std::optional<std::string_view> target = Spell(to, toBuffer);
-  if (!source || !target) return;
+  // A rename of a name to itself changes nothing.
+  if (!source || !target || *source == *target) return;
   const std::lock_guard lock(mutex_);
   for (Table::value_type* name : order_) {
     const std::optional<std::string_view> rest = Below(name->first, *source);
@@ -696,20 +748,15 @@ bool MadeNames::RemoveLocked(int folder, std::string_view name, size_t skipped) 
       return openat(current, element.data(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }));
     const Made* const step = FindLocked(name.substr(0, end));
-    struct stat status {};
     if (walked.Get() < 0 || step == nullptr || !step->isThere ||
-        fstat(walked.Get(), &status) != 0 || !IsSameFile(status, step->identity)) {
+        !IsIdentified(walked.Get(), "", step->identity)) {
       return true;
     }
     current = walked.Get();
     start = end + 1;
   }
-  struct stat status {};
-  if (fstatat(current, element.data(), &status, AT_SYMLINK_NOFOLLOW) != 0 ||
-      !IsSameFile(status, made->identity)) {
-    return true;
-  }
-  const int flags = S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0;
+  if (!IsIdentified(current, element.data(), made->identity)) return true;
+  const int flags = made->identity.type == S_IFDIR ? AT_REMOVEDIR : 0;
   if (Uninterrupted([&] { return unlinkat(current, element.data(), flags); }) == 0) {
     made->isThere = false;
     return true;

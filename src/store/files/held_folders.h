@@ -59,7 +59,7 @@ using SharedDescriptor = std::shared_ptr<const HeldDescriptor>;
 
 // The names that the file system made in a private folder and below it, relative to it, in the
 // order in which they were made: files opened to be created, folders, and whatever was renamed into
-// it, each with what it was made as, its device and inode. Below the folder only these are used,
+// it, each with what it was made as. Below the folder only these are used,
 // and each only while its name still names what was made; and the folder's removal goes by them
 // alone, as a volume may serve a folder's listing from a cache that it read while the folder was
 // empty, even to a descriptor opened later, and whatever else is there was not made here. A name is
@@ -69,7 +69,20 @@ using SharedDescriptor = std::shared_ptr<const HeldDescriptor>;
 // record, look up and remove.
 class MadeNames {
  public:
-  using Identity = std::pair<dev_t, ino_t>;
+  // What a name was made as: its device and inode, its type, and when it was born where the volume
+  // tells, as the number of an inode that is freed may be given to the next file made. Not its
+  // owner, which a file made there may be given before it takes another's place.
+  struct Identity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    mode_t type = 0;
+    std::optional<std::pair<int64_t, uint32_t>> born;
+
+    bool Is(const Identity& other) const {
+      return device == other.device && inode == other.inode && type == other.type &&
+             (!born || !other.born || *born == *other.born);
+    }
+  };
 
   // For the folder whose path has the text `key`.
   explicit MadeNames(std::string key) : key_(std::move(key)) {}
@@ -82,10 +95,10 @@ class MadeNames {
   // name made below `from`.
   bool RecordMove(std::string_view from, std::string_view to) noexcept;
   // What `below`, recorded, was just made as, or was renamed to it from outside the folder.
-  void SetMade(std::string_view below, Identity identity) noexcept;
+  void SetMade(std::string_view below, const Identity& identity) noexcept;
   // After a rename of `from` to `to` that RecordMove prepared: `to` is what `from` was, which was
   // `identity`, and each name below it what the name below `from` was; those below `from` are gone.
-  void Moved(std::string_view from, std::string_view to, Identity identity) noexcept;
+  void Moved(std::string_view from, std::string_view to, const Identity& identity) noexcept;
   // `below` and every name below it are gone: removed, or renamed out of the folder.
   void SetGone(std::string_view below) noexcept;
   // What `below` was made as, while it is there as far as the record knows; none for a name that

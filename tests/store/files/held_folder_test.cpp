@@ -793,15 +793,15 @@ TEST_F(HeldFolderTest, BelowAPrivateFolderOnlyWhatWasMadeThereIsUsed) {
 
   // Each kept by its owner through a link of its own elsewhere.
   const std::vector<std::string> planted = {"found", "replaced", "folder/inner"};
+  const auto in = [&](const std::string& name) { return (fs::path(there) / name).string(); };
   for (const std::string& name : planted) {
-    fs::remove(there + "/" + name);
-    PlantLinked(folder / ("kept/" + fs::path(name).filename().string()), there + "/" + name,
-                SomebodyElse());
+    fs::remove(in(name));
+    PlantLinked(folder / ("kept/" + fs::path(name).filename().string()), in(name), SomebodyElse());
   }
   fs::create_directory(there + "/planted");
   ASSERT_EQ(mkfifo((there + "/fifo").c_str(), 0666), 0);
   std::vector<std::string> before;
-  for (const std::string& name : planted) before.push_back(Planted(there + "/" + name));
+  for (const std::string& name : planted) before.push_back(Planted(in(name)));
 
   for (const char* name : {"found", "replaced", "folder/inner", "planted/new", "fifo"}) {
     SCOPED_TRACE(name);
@@ -842,8 +842,8 @@ TEST_F(HeldFolderTest, BelowAPrivateFolderOnlyWhatWasMadeThereIsUsed) {
               ElementsAre("fifo", "folder", "found", "planted", "replaced"));
   EXPECT_THAT(folder.Names("out/work/folder"), ElementsAre("inner"));
   for (size_t i = 0; i < planted.size(); ++i) {
-    EXPECT_EQ(Planted(there + "/" + planted[i]), before[i]) << planted[i];
-    EXPECT_EQ(ReadTextFile(there + "/" + planted[i]), "theirs") << planted[i];
+    EXPECT_EQ(Planted(in(planted[i])), before[i]) << planted[i];
+    EXPECT_EQ(ReadTextFile(in(planted[i])), "theirs") << planted[i];
   }
 }
 
@@ -861,11 +861,9 @@ TEST_F(HeldFolderTest, WhatIsMadeInAPrivateFolderLetsNobodyElseInWhateverItsDefa
   const uint32_t other = SomebodyElse();
   const Bytes list = ListLettingIn(other);
   if (!SetDefaultAcl(there, list)) GTEST_SKIP() << "the volume of the tests keeps no access lists";
-  // As a folder that somebody else swapped in would be, it lets them in too; the one that the
-  // conversion takes must let nobody in by its mode, as the volume may show it.
   MakeThrough(disk, work->GetPath() / "sub/file");
   for (const char* name : {"sub", "sub/file"}) {
-    const std::string made = there + "/" + name;
+    const std::string made = (fs::path(there) / name).string();
     struct stat status {};
     ASSERT_EQ(lstat(made.c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 077, 0u) << name;
@@ -873,6 +871,7 @@ TEST_F(HeldFolderTest, WhatIsMadeInAPrivateFolderLetsNobodyElseInWhateverItsDefa
     EXPECT_FALSE(AclOf(made).empty()) << name;
   }
   if (CanActAsOtherUser()) {
+    // The folder lets them in too, as one that they swapped in would.
     for (const std::string& way : {folder.Root(), folder / "out"}) {
       ASSERT_EQ(chmod(way.c_str(), 0711), 0);
     }
@@ -923,11 +922,12 @@ TEST_F(HeldFolderTest, AConversionInAPrivateFolderUsesNothingThatSomebodyElsePut
     const FolderHandle work = MakePrivate(faulty, *out, "work");
     ASSERT_NE(work, nullptr);
     const std::string there = folder / "out/work";
+    const auto in = [&](const std::string& name) { return (fs::path(there) / name).string(); };
     for (const std::string& name : planted.files) {
-      PlantLinked(folder / ("kept/" + name), there + "/" + name, other);
+      PlantLinked(folder / ("kept/" + name), in(name), other);
     }
     for (const std::string& name : planted.fifos) {
-      ASSERT_EQ(mkfifo((there + "/" + name).c_str(), 0666), 0);
+      ASSERT_EQ(mkfifo(in(name).c_str(), 0666), 0);
     }
     if (planted.withList && !(SetDefaultAcl(there, list) && SetAcl(there, list))) {
       GTEST_SKIP() << "the volume of the tests keeps no access lists";
@@ -940,7 +940,7 @@ TEST_F(HeldFolderTest, AConversionInAPrivateFolderUsesNothingThatSomebodyElsePut
     theirs.insert(theirs.end(), planted.fifos.begin(), planted.fifos.end());
     std::sort(theirs.begin(), theirs.end());
     std::vector<std::string> before;
-    for (const std::string& name : theirs) before.push_back(Planted(there + "/" + name));
+    for (const std::string& name : theirs) before.push_back(Planted(in(name)));
 
     // In a child, so that a wait ends the test, not the run; what is made is recorded there.
     const std::optional<bool> done = WithinSeconds(60, [&] {
@@ -984,7 +984,7 @@ TEST_F(HeldFolderTest, AConversionInAPrivateFolderUsesNothingThatSomebodyElsePut
       EXPECT_EQ(folder.Names("out/work"), theirs);
     }
     for (size_t i = 0; i < theirs.size(); ++i) {
-      EXPECT_EQ(Planted(there + "/" + theirs[i]), before[i]) << theirs[i];
+      EXPECT_EQ(Planted(in(theirs[i])), before[i]) << theirs[i];
     }
     for (const std::string& name : planted.files) {
       EXPECT_EQ(ReadTextFile(folder / ("kept/" + name)), "theirs") << name;
