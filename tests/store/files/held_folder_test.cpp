@@ -720,8 +720,9 @@ TEST_F(HeldFolderTest, ASubfolderSwappedForALinkDuringTheRemovalLeadsItNowhereEl
 
 // A volume may serve a folder's listing from a cache that it read while the folder was empty, even
 // to a descriptor opened later, as sshfs does. What was made in a private folder goes all the same,
-// by its names: files, folders and a file in them, a file staged beside its target and renamed into
-// its place, and one renamed in; one renamed out is left where it went. A folder swapped for a link
+// by its names: files, folders and a file in them, a folder renamed with what is in it, a file
+// staged beside its target and renamed into its place, and one renamed in; one renamed out is left
+// where it went. A folder swapped for a link
 // leads nowhere else, and the link, which was not made there, stays with the folder that holds it.
 TEST_F(HeldFolderTest, WhatWasMadeInAPrivateFolderGoesWhereItsListingShowsNothing) {
   if (!kCanFailCalls) GTEST_SKIP() << "a traced call is changed only on x86-64";
@@ -743,6 +744,10 @@ TEST_F(HeldFolderTest, WhatWasMadeInAPrivateFolderGoesWhereItsListingShowsNothin
       File* const stream = staged.Create();
       const bool made =
           make("file") && disk.CreateDirectories(path / "sub/deeper") && make("sub/deeper/inner") &&
+          disk.CreateDirectories(path / "staging/deeper") && make("staging/deeper/inner") &&
+          disk.Rename(path / "staging", path / "unpacked") &&
+          disk.NewFile(path / "unpacked/deeper/inner")->OpenForRead(false) ==
+              FileState::OpenForRead &&
           make("leaving") && disk.Rename(path / "leaving", out->GetPath() / "left") &&
           disk.Rename(out->GetPath() / "incoming", path / "moved") && stream != nullptr &&
           stream->Write("zrs", 3) == 3 && staged.Close() && staged.Commit();
