@@ -421,8 +421,8 @@ int OpenMadeAgain(const Place& place, int flags, const MadeNames::Identity& iden
   if (!now) return -1;
   if (!now->Is(identity)) return Fail(EEXIST);
   if ((flags & (O_NONBLOCK | O_PATH)) == 0) {
-    const int now = fcntl(opened.Get(), F_GETFL);
-    if (now < 0 || fcntl(opened.Get(), F_SETFL, now & ~O_NONBLOCK) != 0) return -1;
+    const int state = fcntl(opened.Get(), F_GETFL);
+    if (state < 0 || fcntl(opened.Get(), F_SETFL, state & ~O_NONBLOCK) != 0) return -1;
   }
   if ((flags & O_TRUNC) != 0 && (flags & O_ACCMODE) != O_RDONLY &&
       Uninterrupted([&] { return ftruncate(opened.Get(), 0); }) != 0) {
@@ -540,8 +540,9 @@ int RenameAt(const Place& from, const Place& to) {
     result = renameat2(from.Directory(), from.Name(), to.Directory(), to.Name(), RENAME_NOREPLACE);
     // A volume that has no such rename, as sshfs, is asked first whether anything is there.
     if (result != 0 && errno == EINVAL) {
-      if (fstatat(to.Directory(), to.Name(), &target, AT_SYMLINK_NOFOLLOW) == 0)
+      if (fstatat(to.Directory(), to.Name(), &target, AT_SYMLINK_NOFOLLOW) == 0) {
         return Fail(EEXIST);
+      }
       if (errno != ENOENT) return -1;
       result = renameat(from.Directory(), from.Name(), to.Directory(), to.Name());
     }
@@ -613,6 +614,11 @@ std::optional<std::string_view> Below(std::string_view name, std::string_view fo
 
 bool MadeNames::Record(std::string_view below) noexcept {
   SpellingBuffer buffer;
+  // A name that the record could not spell is not made either.
+  if (below.size() >= buffer.size()) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   const std::optional<std::string_view> spelled = Spell(below, buffer);
   // A call below a private folder refuses "..", and makes nothing.
   if (!spelled || spelled->empty()) return true;
@@ -640,6 +646,10 @@ bool MadeNames::RecordLocked(std::string name) {
 bool MadeNames::RecordMove(std::string_view from, std::string_view to) noexcept {
   SpellingBuffer fromBuffer;
   SpellingBuffer toBuffer;
+  if (from.size() >= fromBuffer.size() || to.size() >= toBuffer.size()) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
   const std::optional<std::string_view> source = Spell(from, fromBuffer);
   const std::optional<std::string_view> target = Spell(to, toBuffer);
   if (!source || !target || target->empty() || *source == *target) return true;
@@ -651,6 +661,10 @@ bool MadeNames::RecordMove(std::string_view from, std::string_view to) noexcept 
     for (size_t i = 0; i < count; ++i) {
       const std::optional<std::string_view> rest = Below(order_[i]->first, *source);
       if (!rest || rest->empty() || !order_[i]->second.isThere) continue;
+      if (target->size() + rest->size() + 1 >= fromBuffer.size()) {
+        errno = ENAMETOOLONG;
+        return false;
+      }
       std::string moved(*target);
       moved += '/';
       moved += *rest;
