@@ -230,6 +230,14 @@ class Place {
 // private folder, one that would follow a link at the last element fails with ELOOP in its place.
 // Those that may make a name below a private folder record it first, and fail with ENOMEM where
 // it can't be recorded.
+//
+// Below a private folder only what was made there is used, while its name still names it: any
+// other name is missing (ENOENT) to all but a call that makes it, which makes it exclusively and
+// never replaces what is there (EEXIST). OpenAt opens a file that was made again without making or
+// emptying it, and without waiting on whatever is found at its name: another file there fails the
+// call with EEXIST, one that is gone is made again where the call may make it, and O_TRUNC empties
+// it once it is known. What is made there is given the asked mode less the group's and others'
+// bits.
 int OpenAt(const Place& place, int flags, mode_t mode = 0);
 int StatAt(const Place& place, struct stat& status, bool followLinks);
 ssize_t ReadLinkAt(const Place& place, char* buffer, size_t size);
