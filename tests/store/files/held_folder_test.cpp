@@ -776,9 +776,10 @@ TEST_F(HeldFolderTest, WhatWasMadeInAPrivateFolderGoesWhereItsListingShowsNothin
 
 // Below a private folder only what was made there is used, and each only while its name still
 // names it. Files of somebody else's put at names there, one of them in place of a file that was
-// made, and a FIFO are neither opened, looked at, replaced nor removed, and nothing waits on the
-// FIFO; a name that was made and is gone is made again. What is made there lets nobody but the user
-// in, whatever the umask.
+// made, made right after it was removed so that many volumes give it the number of the inode that
+// was freed, and a FIFO are neither opened, looked at, replaced nor removed, and nothing waits on
+// the FIFO; a name that was made and is gone is made again. What is made there lets nobody but the
+// user in, whatever the umask.
 TEST_F(HeldFolderTest, BelowAPrivateFolderOnlyWhatWasMadeThereIsUsed) {
   fs::create_directories(folder / "out");
   fs::create_directories(folder / "kept");
