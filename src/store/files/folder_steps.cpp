@@ -76,6 +76,10 @@ int FolderSteps::RemoveFolder(int parent, const char* name, const Path&) {
   return unlinkat(parent, name, AT_REMOVEDIR);
 }
 
+int FolderSteps::MakeFolder(int parent, const char* name, const Path&) {
+  return mkdirat(parent, name, kOwnerOnly);
+}
+
 int FolderSteps::MakeFile(int parent, const char* name, const Path&) {
   return openat(parent, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kProbesMode);
 }

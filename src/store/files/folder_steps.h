@@ -37,6 +37,8 @@ class FolderSteps {
   virtual ssize_t ReadEntries(int descriptor, const Path& path, char* buffer, size_t size);
   // Removes the empty folder `name` of `parent`.
   virtual int RemoveFolder(int parent, const char* name, const Path& path);
+  // Makes the new folder `name` in `parent`, asking for a mode that only its owner may enter by.
+  virtual int MakeFolder(int parent, const char* name, const Path& path);
   // Makes the new file `name` in `parent`, which only its owner may write, and opens it for
   // writing; and removes it.
   virtual int MakeFile(int parent, const char* name, const Path& path);

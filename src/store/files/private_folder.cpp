@@ -111,15 +111,21 @@ Contents ContentsOf(FolderSteps& steps, int descriptor, const Path& path) {
   return Contents::Nothing;
 }
 
-// The file made to ask a volume what it keeps, beside the folder `folderName` at `folderPath`, with
-// a name drawn from the folder's. It is had before the folder is made, so that running out of
-// memory leaves no folder.
+// The file made to ask a volume what it keeps, beside the folder `madeName` at `madePath`, and the
+// folder made beside it to ask how the volume makes folders, where it keeps owners and modes but
+// the new folder came back open to others. Their names are drawn from the folder's, and had before
+// the folder is made, so that running out of memory leaves no folder.
 struct Probe {
-  Probe(const std::string& folderName, const Path& folderPath)
-      : name(folderName + ".probe"), path(folderPath.ParentPath() / Path(name)) {}
+  Probe(const std::string& madeName, const Path& madePath)
+      : name(madeName + ".probe"),
+        path(madePath.ParentPath() / Path(name)),
+        folderName(madeName + ".probe-folder"),
+        folderPath(madePath.ParentPath() / Path(folderName)) {}
 
   std::string name;
   Path path;
+  std::string folderName;
+  Path folderPath;
 };
 
 // What a volume does with what is made on it, as a file made for the question shows.
@@ -211,6 +217,28 @@ std::error_code AskTheVolume(FolderSteps& steps, int parent, const Probe& probe,
   std::error_code error = SeeWhatItGave(steps, file, answer);
   answer.keepsOwnersAndModes =
       !error && KeepsMode(steps, file, 0, error) && KeepsMode(steps, file, kOwnersMode, error);
+  return error;
+}
+
+// Makes the probe's folder in `parent`, whose path is `parentPath`, as the new folder was made, and
+// gives in `status` what the volume made of it: on a volume that gives every folder a mode of its
+// own, that mode. It goes again while its name still names it. The system's reason where it can't
+// be made or looked at.
+std::error_code AskHowItMakesFolders(FolderSteps& steps, int parent, const Path& parentPath,
+                                     const Probe& probe, struct stat& status) {
+  const char* const name = probe.folderName.c_str();
+  if (steps.MakeFolder(parent, name, probe.folderPath) != 0) return LastError();
+  const Descriptor folder(openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat made {};
+  if (folder.Get() < 0 || fstat(folder.Get(), &made) != 0) {
+    const std::error_code error = LastError();
+    RemoveWhatMayBeOurs(steps, parent, parentPath, name, probe.folderPath);
+    return error;
+  }
+  std::error_code error;
+  if (steps.Inspect(folder.Get(), probe.folderPath, status) != 0) error = LastError();
+  TakeAwayWhileNamed(parent, name, made,
+                     [&] { return steps.RemoveFolder(parent, name, probe.folderPath); });
   return error;
 }
 
@@ -312,7 +340,14 @@ class NewFolder {
   bool JudgeByTheVolume() {
     if (IsAsMade(status_) && IsPrivate(status_)) return true;
     VolumeAnswer volume;
-    const std::error_code unanswered = AskTheVolume(steps_, at_, probe_, volume);
+    std::error_code unanswered = AskTheVolume(steps_, at_, probe_, volume);
+    if (!unanswered && MayHaveTheVolumesOwnMode(volume)) {
+      struct stat probeFolder {};
+      unanswered = AskHowItMakesFolders(steps_, at_, parent_.GetPath(), probe_, probeFolder);
+      if (!unanswered && HasTheSameOwnerAndMode(status_, probeFolder)) {
+        return CloseTheVolumesOpenFolder();
+      }
+    }
     const std::error_code reason = unanswered ? unanswered : WhyRefused(volume);
     if (!reason) return true;
     // What was made here goes again, as may what has the look of the folder around it on a volume
@@ -322,6 +357,29 @@ class NewFolder {
     }
     error_ = reason;
     return false;
+  }
+
+  // Whether the folder, the user's but open to others on a volume that keeps owners and modes, may
+  // have come back with a mode that the volume gives every folder made on it, whatever is asked. On
+  // a local disk a folder made for 0700 never comes back open: one there was put at the name since.
+  // So it is taken for the volume's own only where a folder made beside it as it was comes back
+  // with the same owner, group and mode.
+  bool MayHaveTheVolumesOwnMode(const VolumeAnswer& volume) const {
+    return volume.keepsOwnersAndModes && status_.st_uid == user_ && !IsClosedToOthers(status_);
+  }
+
+  // Gives the folder that came back with the volume's own open mode 0700 through its descriptor,
+  // once it is seen to be empty where it can be read, and looks at it again. A folder that holds
+  // anything keeps its mode. It was made here: where it is refused, it goes again.
+  bool CloseTheVolumesOpenFolder() {
+    if (readable_ && !IsEmpty()) return false;
+    if (steps_.SetMode(folder_.Get(), path_, kOwnerOnly | (status_.st_mode & S_ISGID)) != 0) {
+      return TakeAway(LastError());
+    }
+    madeMode_ = status_.st_mode & kModeBits;
+    if (steps_.Inspect(folder_.Get(), path_, status_) != 0) return TakeAway(LastError());
+    if (!IsAsMade(status_) || !IsPrivate(status_)) return TakeAway(PrivateFolderError::NotPrivate);
+    return true;
   }
 
   // Why the volume's answer refuses the folder, or nothing. One with the owner that the volume
