@@ -46,10 +46,14 @@ class Disk : public FaultTest {
               fs::perms::none) {
         continue;
       }
+      // The folder beside it that asked how the volume makes folders goes with it.
+      if (name.ends_with(".probe-folder")) continue;
       ++stayed;
       fs::remove_all(folder / name);
-      // With the file beside it that asked whether the volume keeps owners.
+      // With the file and the folder beside it that asked whether the volume keeps owners, and
+      // how it makes folders.
       fs::remove(folder / (name + ".probe"));
+      fs::remove(folder / (name + ".probe-folder"));
     }
     EXPECT_LE(stayed, 1u);
   }
@@ -126,6 +130,8 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
                                 .group = getegid() + 1,
                                 .type = FaultyFileSystem::Volume::kUnknownType,
                                 .modeRefusal = ENOSYS}},
+      {"a volume that keeps owners and modes, but makes every folder open", FileOperation::Create,
+       false, 0, FaultyFileSystem::Volume::MakingFoldersWith(0755)},
       {"a folder whose mode does not hold, on a volume that keeps modes", FileOperation::Remove,
        false, 0,
        FaultyFileSystem::Volume::OfTheUser(0500, EXT4_SUPER_MAGIC).KeepingOwnersAndModes(), true},

@@ -67,8 +67,34 @@ class EveryonesVolume final : public FolderSteps {
   int SetMode(int, const Path&, mode_t) override { return 0; }
 };
 
+// A volume that keeps owners and modes, but makes every folder 0755 whatever is asked, until it is
+// given a mode, as a share that forces a mode on folders does: a new folder there is judged by a
+// folder made beside it too. The steps allocate nothing.
+class OpenFoldersVolume final : public FolderSteps {
+ public:
+  int Inspect(int descriptor, const Path& path, struct stat& status) override {
+    if (FolderSteps::Inspect(descriptor, path, status) != 0) return -1;
+    constexpr mode_t kFoldersMode = 0755;
+    if (S_ISDIR(status.st_mode) && status.st_ino != givenAMode_) {
+      status.st_mode = S_IFDIR | kFoldersMode;
+    }
+    return 0;
+  }
+  int SetMode(int descriptor, const Path& path, mode_t mode) override {
+    if (FolderSteps::SetMode(descriptor, path, mode) != 0) return -1;
+    struct stat status {};
+    if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) givenAMode_ = status.st_ino;
+    return 0;
+  }
+  // Before each new folder, which may have the inode of one that is gone.
+  void Forget() { givenAMode_ = 0; }
+
+ private:
+  ino_t givenAMode_ = 0;
+};
+
 // Nor does a private folder, which is not left behind either: on a volume that keeps owners and
-// modes, and on one that is asked what it keeps.
+// modes, on one that is asked what it keeps, and on one that makes every folder open.
 TEST(HeldFolderMemory, APrivateFolderThatCanNotBeHeldLeavesNoDescriptorOpenAndIsNotLeft) {
   const TempFolder folder;
   FileSystem& disk = FileSystem::Default();
@@ -76,9 +102,14 @@ TEST(HeldFolderMemory, APrivateFolderThatCanNotBeHeldLeavesNoDescriptorOpenAndIs
   ASSERT_NE(out, nullptr);
   const Path name = "a-folder-with-a-long-name";
   EveryonesVolume everyones;
-  for (FolderSteps* const steps : {&FolderSteps::System(), static_cast<FolderSteps*>(&everyones)}) {
-    SCOPED_TRACE(steps == &everyones ? "a volume that keeps no mode" : "the system's");
+  OpenFoldersVolume openFolders;
+  for (FolderSteps* const steps : {&FolderSteps::System(), static_cast<FolderSteps*>(&everyones),
+                                   static_cast<FolderSteps*>(&openFolders)}) {
+    SCOPED_TRACE(steps == &everyones     ? "a volume that keeps no mode"
+                 : steps == &openFolders ? "a volume that makes every folder open"
+                                         : "the system's");
     Sweep(1, [&](size_t nth) {
+      openFolders.Forget();
       const size_t descriptors = DescriptorCount();
       bool held = false;
       {

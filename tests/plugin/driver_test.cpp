@@ -1019,6 +1019,74 @@ TEST_F(Driver, ARelativeOutputIsWrittenInTheCurrentFolderWhereverItIsNow) {
   }
 }
 
+// On a volume that keeps owners and modes but makes every folder open to others, the user moves a
+// folder of their own that holds a file in at the temporary folder's name, right after it is made
+// and before it is opened. It has the owner and the mode that the volume gives every new folder, as
+// one made beside it to ask the volume has, but it is not the one that was made: it is left as it
+// is, its file and its mode too, and the conversion goes on under another name.
+TEST_F(Driver, TheUsersOwnFolderMovedInWhereEveryFolderIsMadeOpenIsLeftAsItIs) {
+  namespace fs = std::filesystem;
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the user who converts";
+  std::string whyNot;
+  const auto volume =
+      MountedVolume::Mount(VolumeKind::Bindfs, "create-with-perms=gd+rx:od+rx", whyNot);
+  if (volume == nullptr) GTEST_SKIP() << "no such volume can be mounted here: " << whyNot;
+  std::string pageTemplate = PageTemplateForOthers();
+  const std::string root = volume->Root();
+  for (const uid_t victim : {uid_t{0}, uid_t{kOtherUser}}) {
+    for (const bool page : {false, true}) {
+      const std::string name = page ? "out.html" : "out.zrs";
+      SCOPED_TRACE(fmt::format("{} by {}", name, victim));
+      const std::string own = root + "/own";
+      ASSERT_TRUE(AsUser(victim, [&] {
+        if (mkdir(own.c_str(), 0700) != 0) return false;
+        WriteTextFile(own + "/kept", "the user's");
+        return true;
+      }));
+      const std::string ownWas = Described(own);
+      const std::string keptWas = Described(own + "/kept");
+
+      std::string swapped;  // the name of the temporary folder
+      const std::optional<bool> converted = RunTraced(
+          [&] {
+            if (!Become(victim)) return false;
+            const std::string target = root + '/' + name;
+            return RunConversion(
+                {plugin.hostModule, std::malloc, std::free},
+                {modelFile, target.c_str(), page ? "HTML" : "ZRS", 0, pageTemplate.data()}, {},
+                logger);
+          },
+          [&](const std::string& path) {
+            // The first open of a new folder of the victim's in the output's folder.
+            struct stat status {};
+            if (!swapped.empty() || path.find('/') != std::string::npos || path == "own" ||
+                lstat((root + '/' + path).c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+                status.st_uid != victim) {
+              return 0;
+            }
+            swapped = path;
+            EXPECT_TRUE(AsUser(victim, [&] {
+              return rename((root + '/' + path).c_str(), (root + "/aside").c_str()) == 0 &&
+                     rename(own.c_str(), (root + '/' + path).c_str()) == 0;
+            }));
+            return 0;
+          });
+      if (!converted) GTEST_SKIP() << "this process may not trace a child of its own";
+      ASSERT_FALSE(swapped.empty()) << "the temporary folder was not opened";
+      EXPECT_TRUE(*converted) << "the conversion failed";
+      const std::string moved = root + '/' + swapped;
+      EXPECT_EQ(Described(moved), ownWas) << "the user's folder changed";
+      EXPECT_EQ(Listing(moved), std::vector<std::string>{"kept"});
+      EXPECT_EQ(Described(moved + "/kept"), keptWas);
+      // Counted in the folder that the volume shows: the folder that was made is where the user
+      // put it, and nothing else is left beside the output.
+      EXPECT_THAT(Listing(volume->Served()), testing::UnorderedElementsAre("aside", swapped, name));
+      if (*converted) ExpectTheCubeAt(root + '/' + name, page);
+      volume->Clear();
+    }
+  }
+}
+
 // Right after the temporary folder is made beside the output, and before it is opened, another
 // user moves it aside and puts a folder in its place: one of their own, which holds links named as
 // the conversion's files and as the output, to a file of the converting user's; or, where the

@@ -133,9 +133,10 @@ class Volume : public ConversionTest, public testing::WithParamInterface<Mountin
     std::string errors;  // on standard error, but for the counts that every walk logs
   };
 
-  // Converts the cube to `path` as the converter, in a child process.
-  Outcome ConvertAs(const Converter& converter, const std::string& path, bool page,
-                    int64_t type) const {
+  // Converts the cube to `path` as the converter, in a child process, from the current folder
+  // `from` where one is given.
+  Outcome ConvertAs(const Converter& converter, const std::string& path, bool page, int64_t type,
+                    const std::string& from = {}) const {
     const std::string errorsFile = folder / "errors";
     const int errors = open(errorsFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (errors < 0) throw std::system_error(errno, std::generic_category(), "open");
@@ -143,6 +144,7 @@ class Volume : public ConversionTest, public testing::WithParamInterface<Mountin
       umask(converter.umask);
       ReportVolumeType(type);
       return dup2(errors, STDERR_FILENO) >= 0 && Become(converter.user) &&
+             (from.empty() || chdir(from.c_str()) == 0) &&
              plugin.use(modelFile.handle, path.c_str(), page ? "HTML" : "ZRS", 0, 0, 0,
                         page ? const_cast<char*>(pageTemplate.c_str()) : nullptr) == 1;
     });
@@ -199,6 +201,71 @@ TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, Volume, testing::ValuesIn(Mountings()),
+                         [](const testing::TestParamInfo<Mounting>& info) {
+                           return info.param.name;
+                         });
+
+// Volumes that keep owners and modes, but make every folder with a mode of their own that lets
+// others in, whatever is asked, as a share that forces a mode on folders does.
+std::vector<Mounting> MountingsMakingFoldersOpen() {
+  return {
+      {"BindfsMakingFolders0755",
+       VolumeKind::Bindfs,
+       "create-with-perms=gd+rx:od+rx",
+       {{kDesktopUser}, {0}, {0, 077}}},
+      {"BindfsMakingFolders0777",
+       VolumeKind::Bindfs,
+       "create-with-perms=gd+rwx:od+rwx",
+       {{kDesktopUser}, {0}}},
+  };
+}
+
+class VolumeMakingFoldersOpen : public Volume {};
+
+// There the temporary folder comes back open to others, as every new folder does, as one made
+// beside it to ask the volume shows, and is given the owner's mode: the conversion goes on in it,
+// by the output's whole path or one relative to the current folder, and over an earlier output,
+// whose mode it keeps. A new output has what any new file there has. Nothing is left beside it.
+TEST_P(VolumeMakingFoldersOpen, ConvertsAndLeavesNothingBesideTheOutput) {
+  const Mounting& mounting = GetParam();
+  std::string whyNot;
+  const auto volume = MountedVolume::Mount(mounting.kind, mounting.options, whyNot);
+  if (volume == nullptr) GTEST_SKIP() << "no such volume can be mounted here: " << whyNot;
+  enum class Output { ByItsPath, Relative, OverAnEarlierOne };
+  for (const auto& [user, umask] : mounting.converters) {
+    for (const bool page : {false, true}) {
+      for (const Output output : {Output::ByItsPath, Output::Relative, Output::OverAnEarlierOne}) {
+        const std::string name = page ? "page.html" : "model.zrs";
+        SCOPED_TRACE(fmt::format("{} by {} under umask {:04o}, {}", name, user, umask,
+                                 static_cast<int>(output)));
+        const std::string target = *volume / name;
+        constexpr mode_t kEarliersMode = 0640;
+        if (output == Output::OverAnEarlierOne) {
+          WriteTextFile(target, "old");
+          ASSERT_EQ(chown(target.c_str(), user, user), 0);
+          ASSERT_EQ(chmod(target.c_str(), kEarliersMode), 0);
+        }
+        const bool relative = output == Output::Relative;
+        const Outcome outcome = ConvertAs({user, umask}, relative ? name : target, page, 0,
+                                          relative ? volume->Root() : std::string());
+        EXPECT_TRUE(outcome.converted) << "the conversion failed";
+        EXPECT_EQ(outcome.errors, "");
+        EXPECT_THAT(volume->Names(), testing::ElementsAre(name));
+        struct stat status {};
+        if (outcome.converted && stat(target.c_str(), &status) == 0) {
+          ExpectTheCubeIn(target, page);
+          EXPECT_EQ(status.st_uid, user);
+          EXPECT_EQ(status.st_mode & 07777,
+                    output == Output::OverAnEarlierOne ? kEarliersMode : 0666 & ~umask);
+        }
+        volume->Clear();
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, VolumeMakingFoldersOpen,
+                         testing::ValuesIn(MountingsMakingFoldersOpen()),
                          [](const testing::TestParamInfo<Mounting>& info) {
                            return info.param.name;
                          });

@@ -1,11 +1,15 @@
 #include "support/faulty_file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
 #include <numeric>
 #include <string_view>
+#include <utility>
 
 #include "store/files/held_folders.h"
 
@@ -182,7 +186,7 @@ class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
     if (owner_.Strike(FileOperation::Inspect, path)) return Fail();
     if (System::Inspect(descriptor, path, status) != 0) return -1;
     const std::optional<Volume>& volume = owner_.standInVolume;
-    if (volume && (!volume->keepsOwnersAndModes || S_ISDIR(status.st_mode))) {
+    if (volume && (!volume->keepsOwnersAndModes || HasTheLook(status))) {
       status.st_uid = volume->owner;
       status.st_gid = volume->group;
       status.st_mode = (status.st_mode & S_IFMT) | volume->permissions;
@@ -193,10 +197,24 @@ class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
   int SetMode(int descriptor, const Path& path, mode_t mode) override {
     if (owner_.Strike(FileOperation::Mode, path)) return Fail();
     const std::optional<Volume>& volume = owner_.standInVolume;
-    if (!volume || volume->keepsOwnersAndModes) return System::SetMode(descriptor, path, mode);
+    if (!volume || volume->keepsOwnersAndModes) {
+      if (System::SetMode(descriptor, path, mode) != 0) return -1;
+      struct stat status {};
+      // Only folders: the inode of a file that is gone may come back as a folder's.
+      if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) givenAMode_.Add(status);
+      return 0;
+    }
     if (volume->modeRefusal == 0) return 0;
     errno = volume->modeRefusal;
     return -1;
+  }
+
+  int MakeFolder(int parent, const char* name, const Path& path) override {
+    if (owner_.Strike(FileOperation::Create, path)) return Fail();
+    if (System::MakeFolder(parent, name, path) != 0) return -1;
+    struct stat status {};
+    if (fstatat(parent, name, &status, AT_SYMLINK_NOFOLLOW) == 0) madeToAsk_.Add(status);
+    return 0;
   }
 
   int VolumeType(int descriptor, const Path& path, int64_t& type) override {
@@ -227,7 +245,34 @@ class FaultyFileSystem::FaultySteps final : public Store::FolderSteps {
                                                       : System::RemoveFile(parent, name, path);
   }
 
+  // Some folders, by their device and inode, without allocating.
+  class Folders {
+   public:
+    void Add(const struct stat& status) {
+      if (count_ < folders_.size()) folders_[count_++] = {status.st_dev, status.st_ino};
+    }
+    bool Holds(const struct stat& status) const {
+      return std::find(folders_.begin(), folders_.begin() + count_,
+                       std::pair{status.st_dev, status.st_ino}) != folders_.begin() + count_;
+    }
+
+   private:
+    std::array<std::pair<dev_t, ino_t>, 4> folders_ = {};
+    size_t count_ = 0;
+  };
+
+  // Whether what a volume that keeps owners and modes shows has the volume's look: a folder, but
+  // for one made to ask the volume; or, on one that makes every folder with its own mode, a folder
+  // until it is given a mode.
+  bool HasTheLook(const struct stat& status) const {
+    if (!S_ISDIR(status.st_mode)) return false;
+    return owner_.standInVolume->makesFoldersWithItsMode ? !givenAMode_.Holds(status)
+                                                         : !madeToAsk_.Holds(status);
+  }
+
   FaultyFileSystem& owner_;
+  Folders madeToAsk_;
+  Folders givenAMode_;
 };
 
 Store::FolderHandle FaultyFileSystem::OpenFolder(const Path& path) {

@@ -79,7 +79,10 @@ class FaultyFileSystem final : public Store::FileSystem {
   // makes to ask the volume, comes back with the volume's owner, group and permissions, a change of
   // its mode does nothing or is refused, and the volume tells its type as statfs does: FUSE's, or
   // one that a test makes up. Or one that keeps owners and modes, as a local disk does, where only
-  // the folders come back so: as one that somebody else put at the name would.
+  // the folders come back so: as one that somebody else put at the name would, but for a folder
+  // made to ask the volume, which comes back as it was made. Or one that keeps owners and modes but
+  // gives every folder its own permissions, whatever is asked, as a share that forces a mode on
+  // folders does: each folder comes back with them until it is given a mode.
   struct Volume {
     // A type that no system gives a volume: one that can be told by what it does alone.
     static constexpr int64_t kUnknownType = 0x2b2b2b2b;
@@ -99,6 +102,13 @@ class FaultyFileSystem final : public Store::FileSystem {
       volume.keepsOwnersAndModes = true;
       return volume;
     }
+    // All of the process's user, on a volume that keeps owners and modes, but makes every folder
+    // with `permissions`.
+    static Volume MakingFoldersWith(uint32_t permissions, int64_t type = kUnknownType) {
+      Volume volume = OfTheUser(permissions, type).KeepingOwnersAndModes();
+      volume.makesFoldersWithItsMode = true;
+      return volume;
+    }
 
     uint32_t owner = 0;
     uint32_t group = 0;
@@ -107,6 +117,7 @@ class FaultyFileSystem final : public Store::FileSystem {
     // What a change of mode fails with; 0 where it does nothing.
     int modeRefusal = 0;
     bool keepsOwnersAndModes = false;
+    bool makesFoldersWithItsMode = false;
   };
   // Where it is set, the folders that this file system holds and makes are on such a volume.
   std::optional<Volume> standInVolume;

@@ -2,18 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "store/files/folder_descriptor.h"
 #include "store/files/os_file.h"
 #include "store/files/shared_folders.h"
 #include "store/files/uninterrupted.h"
@@ -84,27 +80,6 @@ HeldFolderTable& HeldFolderTable::Instance() {
 constexpr size_t kMaxLinks = 40;
 // How deep RemoveAll goes below the folder that it empties.
 constexpr int kMaxRemovalDepth = 256;
-constexpr mode_t kOwnerOnly = 0700;
-// Room for "/proc/self/fd/" and any descriptor's number.
-constexpr size_t kDescriptorNameSize = 32;
-constexpr mode_t kModeBits = 07777;
-// What the file that asks a volume what it keeps is made with: that its owner may write it, as it
-// is opened to be, and nobody may read it.
-constexpr mode_t kProbesMode = S_IWUSR;
-// How often the removal of a folder that was made and refused is tried.
-constexpr int kTakeAwayAttempts = 2;
-
-std::error_code LastError() { return {errno, std::generic_category()}; }
-
-int Fail(int error) {
-  errno = error;
-  return -1;
-}
-
-void CloseIfOpen(int descriptor) {
-  if (descriptor >= 0) close(descriptor);
-}
-
 bool IsSeparator(char c) { return c == '/'; }
 
 // Whether the elements of `key` begin those of `path`, both absolute texts: the rest of `path`,
@@ -130,10 +105,6 @@ size_t CountElements(const std::string& text) {
     if (!IsSeparator(text[i]) && (i == 0 || IsSeparator(text[i - 1]))) ++count;
   }
   return count;
-}
-
-bool IsSameFile(const struct stat& status, std::pair<dev_t, ino_t> identity) {
-  return status.st_dev == identity.first && status.st_ino == identity.second;
 }
 
 // What the file that `name` names in `directory` is, without following a link, or for an empty
@@ -190,30 +161,6 @@ bool IsMade(int descriptor, const MadeNames& made, std::string_view below) {
 
 std::pair<dev_t, ino_t> IdentityOf(const FileStatus& status) {
   return {static_cast<dev_t>(status.device), static_cast<ino_t>(status.inode)};
-}
-
-// An open descriptor that closes itself, until it is shared.
-class Descriptor {
- public:
-  explicit Descriptor(int descriptor = -1) : descriptor_(descriptor) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { CloseIfOpen(descriptor_); }
-
-  int Get() const { return descriptor_; }
-  void Reset(int descriptor) { CloseIfOpen(std::exchange(descriptor_, descriptor)); }
-  int Release() { return std::exchange(descriptor_, -1); }
-
- private:
-  int descriptor_;
-};
-
-// The descriptor, shared. Its memory is had before the descriptor is let go, which stays closed
-// by `descriptor` if that throws.
-SharedDescriptor Share(Descriptor& descriptor) {
-  auto shared = std::make_shared<const HeldDescriptor>(descriptor.Get());
-  descriptor.Release();
-  return shared;
 }
 
 }  // namespace
@@ -804,11 +751,6 @@ void MadeNames::RemoveFrom(int folder, std::string_view below) noexcept {
 
 namespace {
 
-// Room for the directory entries that one getdents64 call reads, on the stack: a removal must
-// allocate nothing.
-constexpr size_t kEntryBufferSize = 4096;
-using EntryBuffer = std::array<char, kEntryBufferSize>;
-
 bool Empty(int directory, EntryBuffer& buffer, int depth);
 
 // Removes the subfolder `name` of `parent` with all below it, and its name only while the name
@@ -920,137 +862,6 @@ FolderHandle WalkToFolder(SharedDescriptor start, std::string pending, Path path
                                     FolderKind::Opened);
 }
 
-// Volumes whose kind often gives every file and folder the owner, group and mode of its mount,
-// whatever is asked of it: FAT, exFAT, NTFS, shares without the Unix extensions, and FUSE, which
-// serves most of them and tells none apart. Only a hint, where no descriptor is left to ask the
-// volume with: a volume shows what it keeps by what it does, whatever its kind.
-constexpr int64_t kNtfsMagic = 0x7366746e;
-constexpr int64_t kOlderNtfsMagic = 0x5346544e;
-constexpr std::array<int64_t, 8> kVolumesWithoutOwners = {
-    MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC, kNtfsMagic,      kOlderNtfsMagic,
-    CIFS_SUPER_MAGIC,  SMB2_SUPER_MAGIC,  SMB_SUPER_MAGIC, FUSE_SUPER_MAGIC,
-};
-
-bool HasTheSameOwnerAndMode(const struct stat& one, const struct stat& other) {
-  return one.st_uid == other.st_uid && one.st_gid == other.st_gid &&
-         (one.st_mode & kModeBits) == (other.st_mode & kModeBits);
-}
-
-// Removes what has `name` in `parent` while the name still names `made`, with `remove`, which gives
-// 0 where it removed it; a removal that fails is tried once more.
-template <typename Remove>
-void TakeAwayWhileNamed(int parent, const char* name, const struct stat& made, Remove remove) {
-  for (int attempt = 0; attempt < kTakeAwayAttempts; ++attempt) {
-    struct stat now {};
-    if (fstatat(parent, name, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !IsSameFile(now, {made.st_dev, made.st_ino}) || remove() == 0) {
-      return;
-    }
-  }
-}
-
-// What a volume does with what is made on it, as a file made for the question shows.
-struct VolumeAnswer {
-  // Whether it keeps the user as the owner, the mode that a file is made with, and each mode that
-  // is given.
-  bool keepsOwnersAndModes = false;
-  // Whether the file, made as one that only its owner may write, came back so, or with less, where
-  // the volume may keep the mode that a file is made with if not a change of it: there a folder
-  // made as 0700 lets nobody else in either. A volume that gives every file one mode would not give
-  // it one that its owner may not read by, as nobody could read its files then; one that gives
-  // files a mode closed to others may still give its folders one that lets them in.
-  bool keepsModesAsMade = false;
-  // Whom it gives the file made.
-  uid_t owner = 0;
-  gid_t group = 0;
-};
-
-// Whether a refused change of mode says that the volume keeps no mode: it is not the user's to
-// change there, or the volume has no modes to change.
-bool RefusesModes(int error) {
-  // ENOTSUP has the number of EOPNOTSUPP on Linux, which other systems need not give it.
-  constexpr std::array kRefusals = {EPERM, EACCES, ENOSYS, EOPNOTSUPP, ENOTSUP};
-  return std::find(kRefusals.begin(), kRefusals.end(), error) != kRefusals.end();
-}
-
-// The file made to ask a volume what it keeps, beside the folder `folderName` at `folderPath`, with
-// a name drawn from the folder's. It is had before the folder is made, so that running out of
-// memory leaves no folder.
-struct Probe {
-  Probe(const std::string& folderName, const Path& folderPath)
-      : name(folderName + ".probe"), path(folderPath.ParentPath() / Path(name)) {}
-
-  std::string name;
-  Path path;
-};
-
-// Asks the volume with `probe`, a file made in `parent` that only its owner may write: given no
-// mode and then the owner's, it comes back as the user's with each on a volume that keeps owners
-// and modes, where one that gives every file its mount's owner and mode shows that mode for all,
-// and one that keeps only the mode that a file is made with shows that one, or refuses the change.
-// The file is the one that was made, whatever has its name, and its name goes again while it still
-// names it. The system's reason where the question can't be asked, so that nothing is taken for the
-// volume's own, nor for somebody else's, on a guess.
-std::error_code AskTheVolume(FolderSteps& steps, int parent, const Probe& probe,
-                             VolumeAnswer& answer) {
-  const Descriptor file(steps.MakeFile(parent, probe.name.c_str(), probe.path));
-  struct stat made {};
-  if (file.Get() < 0 || fstat(file.Get(), &made) != 0) return LastError();
-  const uid_t user = geteuid();
-  std::error_code error;
-  struct stat status {};
-  if (steps.Inspect(file.Get(), probe.path, status) != 0) {
-    error = LastError();
-  } else {
-    answer.owner = status.st_uid;
-    answer.group = status.st_gid;
-    answer.keepsModesAsMade = (status.st_mode & kModeBits & ~kProbesMode) == 0;
-  }
-  const auto keepsMode = [&](mode_t mode) {
-    if (steps.SetMode(file.Get(), probe.path, mode) != 0) {
-      if (!RefusesModes(errno)) error = LastError();
-      return false;
-    }
-    if (steps.Inspect(file.Get(), probe.path, status) != 0) {
-      error = LastError();
-      return false;
-    }
-    return status.st_uid == user && (status.st_mode & kModeBits) == mode;
-  };
-  constexpr mode_t kOwnersMode = 0600;
-  answer.keepsOwnersAndModes = !error && keepsMode(0) && keepsMode(kOwnersMode);
-  TakeAwayWhileNamed(parent, probe.name.c_str(), made,
-                     [&] { return steps.RemoveFile(parent, probe.name.c_str(), probe.path); });
-  return error;
-}
-
-// Whether a volume of the type that fstatfs gives may give every file and folder the owner and mode
-// of its mount.
-bool IsWithoutOwners(int64_t type) {
-  return std::find(kVolumesWithoutOwners.begin(), kVolumesWithoutOwners.end(), type) !=
-         kVolumesWithoutOwners.end();
-}
-
-enum class Contents { Nothing, Something, Unknown };
-
-// What `descriptor`, a folder open for reading, holds: nothing, as a folder that was just made, or
-// something; Unknown, with errno, where it can't be read.
-Contents ContentsOf(FolderSteps& steps, int descriptor, const Path& path) {
-  alignas(dirent64) EntryBuffer buffer;
-  for (ssize_t size;
-       (size = steps.ReadEntries(descriptor, path, buffer.data(), buffer.size())) != 0;) {
-    if (size < 0) return Contents::Unknown;
-    for (const char* next = buffer.data(); next < buffer.data() + size;) {
-      const auto* entry = reinterpret_cast<const dirent64*>(next);
-      next += entry->d_reclen;
-      if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-        return Contents::Something;
-      }
-    }
-  }
-  return Contents::Nothing;
-}
-
 // The folder at `path`, which lies in or below a held one.
 FolderHandle OpenFromHeld(const Place& place, Path path) {
   if (place.FollowsLinks()) {
@@ -1073,97 +884,11 @@ FolderHandle OpenFromHeld(const Place& place, Path path) {
                                     nullptr, std::string(), place.Made());
 }
 
-// The number of fchmodat2, which the C library may not know yet: Linux has had it since 6.6 on
-// every architecture that the number is given here for. None elsewhere.
-#if defined(SYS_fchmodat2)
-constexpr long kSetModeAtCall = SYS_fchmodat2;
-#elif defined(__x86_64__) || defined(__aarch64__)
-constexpr long kSetModeAtCall = 452;
-#else
-constexpr long kSetModeAtCall = -1;
-#endif
-
-// Gives what `descriptor` is, which may have been opened with O_PATH, its mode, as fchmodat2 does
-// with an empty path; ENOSYS where the kernel has no such call.
-int SetModeOfDescriptor(int descriptor, mode_t mode) {
-  if (kSetModeAtCall < 0) return Fail(ENOSYS);
-  return static_cast<int>(syscall(kSetModeAtCall, descriptor, "", mode, AT_EMPTY_PATH));
-}
-
-bool IsLostName(int error) { return error == ENOENT || error == ENOTDIR || error == ELOOP; }
-
-// Removes the folder `name` of `at` that was made but could not be opened, where it may be the one
-// that was made: the user's, or on a volume of a kind that may keep no owner, which can't be asked
-// without a descriptor, one like its parent. As rmdir removes only an empty folder, what is ours
-// loses nothing by it.
-void RemoveWhatMayBeOurs(FolderSteps& steps, int at, const Path& parentPath, const char* name,
-                         const Path& path) {
-  struct stat there {};
-  struct stat around {};
-  int64_t type = 0;
-  if (fstatat(at, name, &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode) &&
-      (there.st_uid == geteuid() ||
-       (fstat(at, &around) == 0 && HasTheSameOwnerAndMode(there, around) &&
-        steps.VolumeType(at, parentPath, type) == 0 && IsWithoutOwners(type)))) {
-    steps.RemoveFolder(at, name, path);
-  }
-}
-
 }  // namespace
 
 bool EmptyDirectory(int directory) {
   alignas(dirent64) EntryBuffer buffer;
   return Empty(directory, buffer, 0);
-}
-
-FolderSteps& FolderSteps::System() {
-  static FolderSteps steps;
-  return steps;
-}
-
-int FolderSteps::OpenCurrentDirectory(const Path&) {
-  return open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-int FolderSteps::Inspect(int descriptor, const Path&, struct stat& status) {
-  return fstat(descriptor, &status);
-}
-
-int FolderSteps::SetMode(int descriptor, const Path&, mode_t mode) {
-  const int result = fchmod(descriptor, mode);
-  if (result == 0 || errno != EBADF) return result;
-  // A descriptor opened with O_PATH takes no fchmod, but it takes the call that changes the mode
-  // of what a descriptor itself is, which needs no /proc, as a chroot or a sandbox may have none.
-  // Where the kernel lacks that call, the name that the system gives the descriptor reaches the
-  // folder itself, not whatever has its name.
-  if (SetModeOfDescriptor(descriptor, mode) == 0) return 0;
-  if (errno != ENOSYS && errno != EINVAL) return -1;
-  std::array<char, kDescriptorNameSize> name{};
-  std::snprintf(name.data(), name.size(), "/proc/self/fd/%d", descriptor);
-  return chmod(name.data(), mode);
-}
-
-int FolderSteps::VolumeType(int descriptor, const Path&, int64_t& type) {
-  struct statfs volume {};
-  if (fstatfs(descriptor, &volume) != 0) return -1;
-  type = static_cast<int64_t>(volume.f_type);
-  return 0;
-}
-
-int FolderSteps::RemoveFolder(int parent, const char* name, const Path&) {
-  return unlinkat(parent, name, AT_REMOVEDIR);
-}
-
-int FolderSteps::MakeFile(int parent, const char* name, const Path&) {
-  return openat(parent, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kProbesMode);
-}
-
-int FolderSteps::RemoveFile(int parent, const char* name, const Path&) {
-  return unlinkat(parent, name, 0);
-}
-
-ssize_t FolderSteps::ReadEntries(int descriptor, const Path&, char* buffer, size_t size) {
-  return getdents64(descriptor, buffer, size);
 }
 
 FolderHandle OpenHeldFolder(const Path& path, FolderSteps& steps) {
@@ -1206,163 +931,6 @@ FolderHandle OpenHeldFolder(const Path& path, FolderSteps& steps) {
   Descriptor root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (root.Get() < 0) return nullptr;
   return WalkToFolder(Share(root), std::move(text), std::move(known));
-}
-
-FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, FolderSteps& steps,
-                                     std::error_code& error) {
-  error.clear();
-  const auto* const held = dynamic_cast<const OsFolder*>(&parent);
-  std::string text = name.ToUtf8();
-  if (held == nullptr || text.empty() || text == "." || text == ".." ||
-      text.find('/') != std::string::npos) {
-    error = std::make_error_code(std::errc::invalid_argument);
-    return nullptr;
-  }
-  // Had before the folder is made, so that running out of memory leaves none.
-  Path path = parent.GetPath() / name;
-  std::string ownName = text;
-  const Probe probe(text, path);
-  const int at = held->Descriptor();
-  if (mkdirat(at, text.c_str(), kOwnerOnly) != 0) {
-    error = LastError();
-    return nullptr;
-  }
-
-  const uid_t user = geteuid();
-  Descriptor folder(openat(at, text.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  // A umask that takes the owner's right to read makes a folder that can only be reached, until
-  // it has its mode.
-  if (folder.Get() < 0 && errno == EACCES) {
-    folder.Reset(openat(at, text.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  }
-  if (folder.Get() < 0) {
-    error = LastError();
-    if (IsLostName(error.value())) {
-      error = std::make_error_code(std::errc::file_exists);
-      return nullptr;
-    }
-    RemoveWhatMayBeOurs(steps, at, parent.GetPath(), text.c_str(),
-                        path);  // out of descriptors, say
-    return nullptr;
-  }
-
-  // What was made and is refused, or can't be judged, goes again while its name still names it,
-  // whoever the volume says owns it. A removal that fails is tried once more, as the conversion's
-  // own removal is.
-  struct stat status {};
-  bool inspected = false;
-  const auto takeAway = [&](std::error_code why) {
-    struct stat made = status;
-    if (inspected || fstat(folder.Get(), &made) == 0) {
-      TakeAwayWhileNamed(at, text.c_str(), made,
-                         [&] { return steps.RemoveFolder(at, text.c_str(), path); });
-    }
-    error = why;
-    return nullptr;
-  };
-
-  struct stat parentStatus {};
-  inspected = steps.Inspect(folder.Get(), path, status) == 0;
-  if (!inspected || steps.Inspect(at, parent.GetPath(), parentStatus) != 0) {
-    return takeAway(LastError());
-  }
-  // Something mounted at the name since is not the folder that was made.
-  if (status.st_dev != parentStatus.st_dev) {
-    error = std::make_error_code(std::errc::file_exists);
-    return nullptr;
-  }
-
-  // What mkdirat makes of 0700 under any umask or default access list: the user's, with none of the
-  // bits of the group or of others, but for the set-group-id bit that a folder which gives its
-  // group to what is made in it gives as well, which lets the group in no more than before. Only
-  // such a folder is the user's to give its mode; a folder of the user's with any other mode was
-  // not made here.
-  const auto isClosedToOthers = [](const struct stat& folderStatus) {
-    return (folderStatus.st_mode & kModeBits & ~(kOwnerOnly | S_ISGID)) == 0;
-  };
-  const auto isAsMade = [&](const struct stat& folderStatus) {
-    return folderStatus.st_uid == user && isClosedToOthers(folderStatus);
-  };
-  const auto isPrivate = [](const struct stat& folderStatus) {
-    return (folderStatus.st_mode & kModeBits & ~S_ISGID) == kOwnerOnly;
-  };
-  // A folder that holds anything is not the one that was just made: somebody else's, or the
-  // user's own, put at the name since. Neither is the call's to use, to change, nor to take away.
-  // One is read before its mode is changed, or once it is taken, where it could only be reached.
-  const auto isEmpty = [&] {
-    switch (ContentsOf(steps, folder.Get(), path)) {
-      case Contents::Nothing: return true;
-      case Contents::Something: error = std::make_error_code(std::errc::file_exists); break;
-      case Contents::Unknown: takeAway(LastError()); break;
-    }
-    return false;
-  };
-  const bool readable = (fcntl(folder.Get(), F_GETFL) & O_PATH) == 0;
-
-  // Why the mode could not be given, where the system said.
-  std::error_code modeError;
-  // The mode that the folder had, where it was given another.
-  std::optional<mode_t> madeMode;
-  if (isAsMade(status) && !isPrivate(status)) {
-    if (readable && !isEmpty()) return nullptr;
-    if (steps.SetMode(folder.Get(), path, kOwnerOnly | (status.st_mode & S_ISGID)) != 0) {
-      modeError = LastError();
-    } else {
-      madeMode = status.st_mode & kModeBits;
-      if (steps.Inspect(folder.Get(), path, status) != 0) return takeAway(LastError());
-    }
-  }
-  if (!(isAsMade(status) && isPrivate(status))) {
-    // The volume is asked, whatever its kind. One that keeps owners and modes would have given what
-    // was made the user and 0700. One that keeps neither gives every folder its own owner and mode:
-    // there the folder with the owner and group that it gives what the user makes is as private
-    // as can be had, and whoever has them owns all that the conversion makes there anyway. Where
-    // the volume keeps the mode that a folder is made with, even if no change of it, one that lets
-    // others in was not made here.
-    VolumeAnswer volume;
-    const std::error_code unanswered = AskTheVolume(steps, at, probe, volume);
-    const bool judgedAsOnADisk =
-        volume.keepsOwnersAndModes || (volume.keepsModesAsMade && !isClosedToOthers(status));
-    if (unanswered || judgedAsOnADisk || status.st_uid != volume.owner ||
-        status.st_gid != volume.group) {
-      // One with the owner that the volume gives what the user makes, the user where owners are
-      // kept, is refused for whom it lets in, not for whose it is.
-      std::error_code reason = unanswered;
-      if (!reason && judgedAsOnADisk) {
-        reason = modeError                       ? modeError
-                 : status.st_uid == volume.owner ? std::error_code(PrivateFolderError::NotPrivate)
-                                                 : std::error_code(PrivateFolderError::NotTheUsers);
-      } else if (!reason) {
-        reason = PrivateFolderError::NotTheUsers;
-      }
-      // What was made here goes again, as may what has the look of the folder around it on a
-      // volume that could not tell. A folder that was not made here was put at the name since, by
-      // somebody else or from another of the user's folders, and is left as it is.
-      if (isAsMade(status) || (unanswered && HasTheSameOwnerAndMode(status, parentStatus))) {
-        return takeAway(reason);
-      }
-      error = reason;
-      return nullptr;
-    }
-  }
-  try {
-    // One that could only be reached can be read now, as the removal reads it.
-    if (!readable) {
-      Descriptor opened(openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-      if (opened.Get() < 0) return takeAway(LastError());
-      folder.Reset(opened.Release());
-    }
-    if (!isEmpty()) {
-      // One that could not be read before it had its mode, and holds something, gets its own back.
-      if (error == std::errc::file_exists && madeMode) steps.SetMode(folder.Get(), path, *madeMode);
-      return nullptr;
-    }
-    return std::make_unique<OsFolder>(std::move(path), status, Share(folder), FolderKind::Private,
-                                      held->Shared(), std::move(ownName));
-  } catch (...) {
-    takeAway(PrivateFolderError::NotPrivate);
-    throw;
-  }
 }
 
 }  // namespace ZR::Store

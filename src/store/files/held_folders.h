@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "store/files/folder_steps.h"
+#include "store/files/private_folder.h"
 #include "zr/store/file_system.h"
 
 // The folders that the operating system's FileSystem holds open, and the way to a path through
@@ -253,39 +255,7 @@ bool NamesTheSame(const Place& place, std::pair<dev_t, ino_t> identity);
 // relative to their parent without following a link. Allocates nothing. False on failure.
 bool EmptyDirectory(int directory);
 
-// The steps of holding a folder whose outcome depends on the current directory or on the volume,
-// behind one interface, so that a test can count them, fail them, or answer for a volume that it
-// does not have. `path` names the folder that a step is about, for the test; the system's steps
-// use only the descriptors. Each returns what its system call returns, with errno set.
-class FolderSteps {
- public:
-  // The operating system's.
-  static FolderSteps& System();
-
-  virtual ~FolderSteps() = default;
-
-  // The current directory itself, open with O_PATH.
-  virtual int OpenCurrentDirectory(const Path& path);
-  // What a new folder, or the held folder that it was made in, is.
-  virtual int Inspect(int descriptor, const Path& path, struct stat& status);
-  // Gives a new folder its mode, through its descriptor, which may be one opened with O_PATH.
-  virtual int SetMode(int descriptor, const Path& path, mode_t mode);
-  // The type of the volume that holds the folder, as statfs gives it.
-  virtual int VolumeType(int descriptor, const Path& path, int64_t& type);
-  // Reads the next entries of a new folder, open for reading, as getdents64 does.
-  virtual ssize_t ReadEntries(int descriptor, const Path& path, char* buffer, size_t size);
-  // Removes the empty folder `name` of `parent`.
-  virtual int RemoveFolder(int parent, const char* name, const Path& path);
-  // Makes the new file `name` in `parent`, which only its owner may write, and opens it for
-  // writing; and removes it.
-  virtual int MakeFile(int parent, const char* name, const Path& path);
-  virtual int RemoveFile(int parent, const char* name, const Path& path);
-};
-
 // The held folder that OpenFolder reaches, or null.
 FolderHandle OpenHeldFolder(const Path& path, FolderSteps& steps);
-// The private folder that CreatePrivateFolder makes, or null with the reason in `error`.
-FolderHandle CreateHeldPrivateFolder(const Folder& parent, const Path& name, FolderSteps& steps,
-                                     std::error_code& error);
 
 }  // namespace ZR::Store

@@ -477,6 +477,78 @@ TEST_F(HeldFolderTest, APrivateFolderIsTakenAsItIsOnlyWhereTheVolumeShowsThatItK
   }
 }
 
+// On a volume that keeps owners and modes but makes every folder with a mode of its own that lets
+// others in, a folder of the user's that comes back with that mode, as one made beside it to ask
+// the volume does, is given 0700 and taken. One with another look was put at the name, and so was
+// one that holds something: either stays as it is, its mode too.
+TEST_F(HeldFolderTest, AFolderThatTheVolumeMakesOpenIsClosedWhereOneMadeBesideItComesBackSo) {
+  using Volume = FaultyFileSystem::Volume;
+  const Volume open = Volume::MakingFoldersWith(0755);
+  const uint32_t other = geteuid() + 1;
+  const struct {
+    std::string what;
+    Volume volume;
+    // How the folder at the name comes back, where not as the volume makes folders.
+    std::optional<Volume> folder = std::nullopt;
+    bool holdsAFile = false;
+    std::error_code error = {};
+    uint32_t given = 0700;
+  } cases[] = {
+      {"made 0755", open},
+      {"made 02775, in a folder that gives its group",
+       Volume::MakingFoldersWith(02775),
+       {},
+       false,
+       {},
+       02700},
+      {"the user's with another mode", open, Volume::OfTheUser(0777), false,
+       PrivateFolderError::NotPrivate},
+      {"another's with the volume's mode", open,
+       Volume{.owner = other, .group = other, .permissions = 0755}, false,
+       PrivateFolderError::NotTheUsers},
+      {"the user's with the volume's mode, holding a file",
+       open,
+       {},
+       true,
+       std::make_error_code(std::errc::file_exists)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultyFileSystem faulty;
+    const FolderHandle out = HoldOut(faulty, c.volume);
+    ASSERT_NE(out, nullptr);
+    const Path madePath = out->GetPath() / "made";
+    bool modeGiven = false;
+    bool looked = false;
+    faulty.onOperation = [&](FileOperation operation, const Path& path) {
+      faulty.standInVolume = path == madePath ? c.folder.value_or(c.volume) : c.volume;
+      modeGiven = modeGiven || (operation == FileOperation::Mode && path == madePath);
+      if (c.holdsAFile && operation == FileOperation::Inspect && path == madePath &&
+          !std::exchange(looked, true)) {
+        WriteTextFile(folder / "out/made/kept", "the user's");
+      }
+    };
+    std::error_code error;
+    const FolderHandle made = faulty.CreatePrivateFolder(*out, "made", error);
+    faulty.onOperation = nullptr;
+    EXPECT_EQ(error, c.error) << error.message();
+    EXPECT_THAT(folder.Names("out"), ElementsAre("made"));
+    if (c.error) {
+      EXPECT_EQ(made, nullptr);
+      EXPECT_FALSE(modeGiven) << "the folder put at the name was given a mode";
+      EXPECT_EQ(folder.Names("out/made"),
+                c.holdsAFile ? std::vector<std::string>{"kept"} : std::vector<std::string>{});
+    } else {
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->Status().permissions, c.given);
+      EXPECT_EQ(static_cast<uint32_t>(fs::status(folder / "out/made").permissions()), c.given);
+      EXPECT_TRUE(faulty.RemoveAll(made->GetPath()));
+      EXPECT_THAT(folder.Names("out"), IsEmpty());
+    }
+    fs::remove_all(folder / "out");
+  }
+}
+
 // What can't be read of a new folder, or asked of its volume, leaves the folder not taken: it is
 // taken away again, the file that asked too, and the reason is the system's, which draws no other
 // name.
@@ -490,6 +562,19 @@ TEST_F(HeldFolderTest, AFolderThatCanNotBeReadOrJudgedIsTakenAwayWithTheSystemsR
       {"the volume can't be asked",
        {.operation = FileOperation::Mode, .fileName = "made.probe"},
        FaultyFileSystem::Volume::OfAnotherUser()},
+      // Where the volume makes every folder open, as it made the new one.
+      {"the folder that asks can't be made",
+       {.operation = FileOperation::Create, .fileName = "made.probe-folder"},
+       FaultyFileSystem::Volume::MakingFoldersWith(0755)},
+      {"the folder that asks can't be looked at",
+       {.operation = FileOperation::Inspect, .fileName = "made.probe-folder"},
+       FaultyFileSystem::Volume::MakingFoldersWith(0755)},
+      {"the open folder can't be given its mode",
+       {.operation = FileOperation::Mode, .fileName = "made"},
+       FaultyFileSystem::Volume::MakingFoldersWith(0755)},
+      {"the open folder can't be looked at once it has its mode",
+       {.operation = FileOperation::Inspect, .fileName = "made", .nth = 2},
+       FaultyFileSystem::Volume::MakingFoldersWith(0755)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
