@@ -330,7 +330,8 @@ bool StagedFile::CommitFrom(const Path& written) {
   const FileHandle file = fileSystem_.NewFile(written);
   if (file->OpenExistingForWrite() != FileState::OpenForWrite) return false;
   const std::optional<FileStatus> identity = file->Status();
-  if (!identity) return false;
+  // A FIFO or a device that was put at the name holds no whole file, and takes no place.
+  if (!identity || identity->kind != FileKind::Regular) return false;
   if (way_ == Way::Replace) {
     switch (Adopt(*file, *identity, newFile)) {
       case Move::Done: return true;

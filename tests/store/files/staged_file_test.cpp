@@ -288,6 +288,29 @@ std::optional<std::string> WhatIsAt(const std::string& path) {
   return ReadTextFile(path);
 }
 
+// A FIFO put where the whole file was written holds no file: it takes no place, and is left as it
+// was, its mode too.
+TEST_F(StagedFileTest, AFifoAtTheNameOfTheWrittenFileIsNoFileToCommit) {
+  const TempFolder work;
+  const std::string written = work / "written";
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier);
+    fs::remove(target);
+    if (earlier) {
+      WriteTextFile(target, "old");
+      ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    }
+    ASSERT_EQ(mkfifo(written.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(written.c_str(), 0666), 0);
+    EXPECT_FALSE(StagedFile(FileSystem::Default(), target).CommitFrom(written));
+    EXPECT_EQ(StatusOf(written).st_mode, S_IFIFO | 0666);
+    EXPECT_EQ(WhatIsAt(target), earlier ? std::optional<std::string>("old") : std::nullopt);
+    EXPECT_THAT(folder.Names(),
+                earlier ? std::vector<std::string>{"model.zrs"} : std::vector<std::string>{});
+    fs::remove(written);
+  }
+}
+
 // Whether the system refuses the target, as its callers tell the user, and a replace fails too.
 bool IsRefused(const std::string& target, Road road) {
   StagedFile staged(FileSystem::Default(), target);
