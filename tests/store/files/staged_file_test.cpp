@@ -705,7 +705,9 @@ TEST_F(StagedFileTest, OnlyTheFileThatWasWrittenTakesTheTargetsPlace) {
     }
     EXPECT_EQ(WhatIsAt(other), "other");
     EXPECT_EQ(StatusOf(other).st_mode, S_IFREG | 0600);
-    if (!planted.empty()) EXPECT_EQ(WhatIsAt(folder / planted), c.link ? "-> " + other : "other");
+    if (!planted.empty()) {
+      EXPECT_EQ(WhatIsAt(folder / planted), c.link ? "-> " + other : "other");
+    }
     for (const std::string& name : folder.Names()) fs::remove(folder / name);
     fs::remove(written);
   }
