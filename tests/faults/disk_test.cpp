@@ -35,12 +35,20 @@ class Disk : public FaultTest {
 
   // Once every operation fails, the removal of the conversion's temporary folder fails too, and
   // the folder stays where it was made: only the process's user may enter it, whatever mode the
-  // umask left it.
+  // umask left it. So may the empty file made beside a new output to ask what a new file there
+  // gets.
   void TakeAwayThePrivateFolderThatStays() const {
     namespace fs = std::filesystem;
     size_t stayed = 0;
+    size_t asked = 0;
     for (const std::string& name : folder.Names()) {
       const fs::file_status status = fs::symlink_status(folder / name);
+      if (status.type() == fs::file_type::regular && fs::path(name).extension() == ".writing" &&
+          fs::file_size(folder / name) == 0) {
+        ++asked;
+        fs::remove(folder / name);
+        continue;
+      }
       if (status.type() != fs::file_type::directory ||
           (status.permissions() & (fs::perms::group_all | fs::perms::others_all)) !=
               fs::perms::none) {
@@ -56,6 +64,7 @@ class Disk : public FaultTest {
       fs::remove(folder / (name + ".probe-folder"));
     }
     EXPECT_LE(stayed, 1u);
+    EXPECT_LE(asked, 1u);
   }
 
   void SweepOperations(Scene scene, size_t stride) {
@@ -102,8 +111,9 @@ TEST_F(Disk, LargeMeshes) { SweepOperations(BuildLargeMeshes, 11); }
 // Where a conversion takes steps of its own to hold the output's folder and make the temporary
 // one: the open of the current folder for a relative output, the change of the folder's mode under
 // a umask that takes the owner's rights, the volume's test where the volume keeps no owner, and the
-// take-away of a folder that is refused. Each of those steps fails in the sweep too, and fails the
-// conversion cleanly.
+// take-away of a folder that is refused; or to place a new output: the file made in the output's
+// folder to ask what a new file there gets. Each of those steps fails in the sweep too, and fails
+// the conversion cleanly.
 TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
   namespace fs = std::filesystem;
   const StreamContent whole = WholeContent(Sample::BuildCube);
@@ -119,6 +129,7 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
     mode_t mask = 0;  // the test's, unless set
     std::optional<FaultyFileSystem::Volume> volume = std::nullopt;
     bool refused = false;  // every conversion fails there
+    bool earlierOutput = true;
   } places[] = {
       {"a relative output", FileOperation::Open, true},
       {"umask 0277", FileOperation::Mode, false, 0277},
@@ -135,6 +146,7 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
       {"a folder whose mode does not hold, on a volume that keeps modes", FileOperation::Remove,
        false, 0,
        FaultyFileSystem::Volume::OfTheUser(0500, EXT4_SUPER_MAGIC).KeepingOwnersAndModes(), true},
+      {"a new output", FileOperation::Create, false, 0, std::nullopt, false, false},
   };
   const auto before = fs::current_path();
   for (const auto& place : places) {
@@ -152,9 +164,17 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
     const std::string path = place.relative ? "model.zrs" : output;
     const auto attempt = [&](FaultyFileSystem& disk) {
       Rebuild(Sample::BuildCube);
-      PlaceEarlierOutput();
+      if (place.earlierOutput) PlaceEarlierOutput();
       if (place.volume) disk.standInVolume = place.volume;
       return Convert(path, &disk);
+    };
+    // A conversion that fails leaves what was there: the earlier output, or nothing.
+    const auto judge = [&](bool struck, bool succeeded) {
+      if (place.earlierOutput || succeeded) return Judge(struck, succeeded, whole);
+      EXPECT_TRUE(struck) << "it failed without a fault";
+      EXPECT_FALSE(fs::exists(fs::symlink_status(output))) << "it left an output";
+      ExpectNothingLeft();
+      return struck ? Outcome::Failed : Outcome::NotReached;
     };
 
     FaultyFileSystem undisturbed;
@@ -186,7 +206,7 @@ TEST_F(Disk, TheFolderStepsThatOnlySomePlacesTake) {
         };
         const bool succeeded = attempt(disk);
         if (fault.fromThenOn) TakeAwayThePrivateFolderThatStays();
-        if (!place.refused) return Judge(disk.FailureCount() > 0, succeeded, whole);
+        if (!place.refused) return judge(disk.FailureCount() > 0, succeeded);
         EXPECT_FALSE(succeeded);
         ExpectEarlierOutput();
         ExpectNothingLeft();

@@ -5,12 +5,14 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cfenv>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -24,6 +26,7 @@
 #include "plugin/driver.h"
 #include "sample/scenes/scenes.h"
 #include "standin/standin.h"
+#include "support/access_lists.h"
 #include "support/child_process.h"
 #include "support/faulty_file_system.h"
 #include "support/mounted_volume.h"
@@ -498,6 +501,84 @@ TEST_F(Driver, AUmaskThatTakesTheOwnersRightsStopsNoConversionOfRoot) {
         }
         ExpectOutcome(target, page, earlier, converted);
       }
+    }
+  }
+}
+
+// A new output, stream or page, is let in as any new file in its folder is, as a file that the
+// test makes there shows: under each umask, and with the folder's default ACL, which its group,
+// given by a set-group-id folder, need not be the user's. Nothing of it comes from where the stream
+// was written, where it is closed to all but the user, and may have the list of somebody else's
+// folder.
+TEST_F(Driver, ANewOutputGetsWhatANewFileInItsFolderGets) {
+  const std::string pageTemplate = TemplateOf("<!-- ZR_MODEL_DATA -->");
+  const std::string touched = folder / "touched";
+  // kSecondUser may read what is made in the folder where it has the list.
+  const Bytes inherited = EncodedAcl({{AccessTag::Owner, 7},
+                                      {AccessTag::User, 5, kSecondUser},
+                                      {AccessTag::OwningGroup, 5},
+                                      {AccessTag::Mask, 7},
+                                      {AccessTag::Others, 0}});
+  constexpr const char* kDefaultList = "system.posix_acl_default";
+  // What the stream has once it is written: kOtherUser may read it.
+  const Bytes written = EncodedAcl({{AccessTag::Owner, 6},
+                                    {AccessTag::User, 4, kOtherUser},
+                                    {AccessTag::OwningGroup, 0},
+                                    {AccessTag::Mask, 4},
+                                    {AccessTag::Others, 0}});
+  const bool root = CanActAsOtherUser();
+  const struct {
+    mode_t mask;
+    bool folderList;
+    bool folderGroup;  // kProjectGroup's, which only root may give a file of its own
+  } cases[] = {{022, false, false}, {027, false, false}, {077, false, false}, {027, true, root}};
+  for (const auto& c : cases) {
+    for (const bool page : {false, true}) {
+      SCOPED_TRACE(fmt::format("umask {:04o}, {}{}{}", c.mask, page ? "a page" : "a stream",
+                               c.folderList ? ", the folder's list" : "",
+                               c.folderGroup ? ", the folder's group" : ""));
+      ASSERT_EQ(chown(folder.Root().c_str(), geteuid(), c.folderGroup ? kProjectGroup : getegid()),
+                0);
+      ASSERT_EQ(chmod(folder.Root().c_str(), c.folderGroup ? 02700 : 0700), 0);
+      if (c.folderList && setxattr(folder.Root().c_str(), kDefaultList, inherited.data(),
+                                   inherited.size(), 0) != 0) {
+        GTEST_SKIP() << "the temporary folder's file system keeps no ACLs: "
+                     << std::strerror(errno);
+      }
+      const ScopeExit restore([&] { removexattr(folder.Root().c_str(), kDefaultList); });
+      const std::string target = PlaceOutput(page, /*earlier=*/false);
+      // The page is written in the output's folder, and reads the stream from where it was written.
+      const bool converted =
+          WaitFor(StartChild([&] {
+            umask(c.mask);
+            const int touch = open(touched.c_str(), O_CREAT | O_EXCL, 0666);
+            if (touch < 0 || close(touch) != 0) return false;
+            FaultyFileSystem disk;
+            bool given = false;
+            disk.onNewFile = [&](const Store::Path& path) {
+              if (path.ExtensionUtf8() == ".zrs" &&
+                  path.ParentPath().ParentPath().ToUtf8() == folder.Root() &&
+                  std::filesystem::exists(path.Native())) {
+                given = chmod(path.Native().c_str(), 0600) == 0 && SetAcl(path.ToUtf8(), written);
+              }
+            };
+            return RunConversion({plugin.hostModule, std::malloc, std::free},
+                                 {modelFile, target.c_str(), page ? "HTML" : "ZRS", 0,
+                                  const_cast<char*>(pageTemplate.c_str())},
+                                 {.fileSystem = &disk}, logger) &&
+                   (given || page);
+          })) == 0;
+      EXPECT_TRUE(converted) << "the conversion failed";
+      struct stat made {};
+      struct stat output {};
+      if (converted && lstat(touched.c_str(), &made) == 0 && lstat(target.c_str(), &output) == 0) {
+        EXPECT_EQ(output.st_mode, made.st_mode);
+        EXPECT_EQ(output.st_uid, made.st_uid);
+        EXPECT_EQ(output.st_gid, made.st_gid);
+        EXPECT_EQ(AclOf(target), AclOf(touched));
+      }
+      std::filesystem::remove(touched);
+      ExpectOutcome(target, page, /*earlier=*/false, converted);
     }
   }
 }

@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "store/files/access_list.h"
@@ -39,6 +40,9 @@ uint32_t OtherRights(uint32_t permissions) { return permissions & kAllRights; }
 uint32_t WithGroupLimited(uint32_t permissions, uint32_t rights) {
   return permissions & ~((kAllRights & ~rights) << kGroupShift);
 }
+
+// How often the removal of a file that was made is tried before it is left to the destructor.
+constexpr int kRemoveAttempts = 2;
 
 // How much of a file a copy reads at a time.
 constexpr size_t kCopyPieceSize = 1 << 20;
@@ -218,20 +222,56 @@ bool StagedFile::KeepWhatItWas(File& file) {
                            error.code().message());
     return false;
   }
+  return GiveWhatItHas(file, was_, std::move(list));
+}
+
+std::optional<StagedFile::Likeness> StagedFile::AskWhatANewFileGets() {
+  // The staged file is made as any new file in the folder is, and is what the folder answers.
+  if (CreateBeside() == nullptr) return std::nullopt;
+  std::optional<Likeness> answer;
+  try {
+    answer = Likeness{staged_, fileSystem_.ReadAccessList(path_)};
+  } catch (const FileSystemError&) {
+    // What nobody could tell is not taken for nothing to let in.
+  }
+  // The list that was read is that file's only if the name still names it after the reading.
+  if (!RemoveStaged()) return std::nullopt;
+  return answer;
+}
+
+bool StagedFile::RemoveStaged() {
+  for (int attempt = 0; attempt < kRemoveAttempts; ++attempt) {
+    try {
+      if (!IsSameFile(fileSystem_.Inspect(path_), staged_)) {
+        // What has the name now is somebody else's, and stays.
+        path_ = {};
+        return false;
+      }
+      fileSystem_.Remove(path_);
+      path_ = {};
+      return true;
+    } catch (const FileSystemError&) {
+      // Tried again; once more, at worst, by the destructor.
+    }
+  }
+  return false;
+}
+
+bool StagedFile::GiveWhatItHas(File& file, const FileStatus& like, AccessList list) {
   // Giving a file away clears its set-id bits, so the permissions come after.
-  if (!file.SetOwner(was_.owner, was_.group)) return false;
+  if (!file.SetOwner(like.owner, like.group)) return false;
   const std::optional<FileStatus> now = file.Status();
   if (!now) return false;
   // A set-id bit would run the file as whoever the process is, not as the one who set it: as a
   // copy does, the new file keeps it only with the owner or the group that it stood for.
-  uint32_t permissions = was_.permissions;
-  if (now->owner != was_.owner) permissions &= ~kSetUserIdBit;
-  if (now->group != was_.group) permissions &= ~kSetGroupIdBit;
+  uint32_t permissions = like.permissions;
+  if (now->owner != like.owner) permissions &= ~kSetUserIdBit;
+  if (now->group != like.group) permissions &= ~kSetGroupIdBit;
   // The rights of the old group are not for whichever group the file has instead: that one gets
   // no more than the old file gave its group and everybody else alike.
   uint32_t groupRights = kAllRights;
-  if (now->group != was_.group) {
-    groupRights = GroupRights(was_.permissions) & OtherRights(was_.permissions);
+  if (now->group != like.group) {
+    groupRights = GroupRights(like.permissions) & OtherRights(like.permissions);
   }
 
   if (list.IsEmpty()) {
@@ -277,14 +317,23 @@ bool StagedFile::Commit() {
 
 bool StagedFile::CommitFrom(const Path& written) {
   if (way_ == Way::Refused) return false;
+  // Where there is no file to keep, the written one gets nothing of what it was made with where it
+  // was written, whoever made that folder, but what any new file in the target's folder gets. That
+  // is asked first, so that no more files are open at once than a copy has.
+  std::optional<Likeness> newFile;
+  if (way_ == Way::Replace && was_.kind == FileKind::Missing) {
+    newFile = AskWhatANewFileGets();
+    if (!newFile) return false;
+  }
   // The file that is given the target's owner and mode, renamed or copied from is the one that is
   // open here, and has the name until it is renamed.
   const FileHandle file = fileSystem_.NewFile(written);
   if (file->OpenExistingForWrite() != FileState::OpenForWrite) return false;
   const std::optional<FileStatus> identity = file->Status();
-  if (!identity) return false;
+  // A FIFO or a device that was put at the name holds no whole file, and takes no place.
+  if (!identity || identity->kind != FileKind::Regular) return false;
   if (way_ == Way::Replace) {
-    switch (Adopt(*file, *identity)) {
+    switch (Adopt(*file, *identity, newFile)) {
       case Move::Done: return true;
       case Move::Refused: way_ = Way::InPlace; break;
       case Move::OtherVolume: break;
@@ -307,8 +356,11 @@ StagedFile::Move StagedFile::MoveOver(const Path& from) {
   return KeepsItsPlace(error) && was_.kind == FileKind::Regular ? Move::Refused : Move::Failed;
 }
 
-StagedFile::Move StagedFile::Adopt(File& written, const FileStatus& identity) {
-  if (!KeepWhatItWas(written) || !written.Flush()) return Move::Failed;
+StagedFile::Move StagedFile::Adopt(File& written, const FileStatus& identity,
+                                   const std::optional<Likeness>& newFile) {
+  const bool given =
+      newFile ? GiveWhatItHas(written, newFile->status, newFile->list) : KeepWhatItWas(written);
+  if (!given || !written.Flush()) return Move::Failed;
   // Its name may have been given to another file since it was opened.
   if (!StillNames(fileSystem_, written.GetPath(), identity)) return Move::Failed;
   return MoveOver(written.GetPath());

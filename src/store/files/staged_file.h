@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "zr/store/file_system.h"
@@ -18,7 +19,10 @@ namespace ZR::Store {
 // can't set the ACL, the owning group gets no more than the ACL gave it; where it can't keep the
 // group, the new one gets no more than the old file gave both its group and everybody else. Until
 // the new file has all of this, nobody but the process's user may open it. A file that was not
-// there gets the permissions that any new file gets.
+// there gets what any new file in its folder gets: the permissions that the umask leaves, the
+// folder's default ACL and the group that the folder gives, as a file made there for the question
+// shows. A whole file written somewhere else keeps nothing of what it was made with there, where
+// somebody else may have chosen it, and where that question has no answer it stays where it is.
 //
 // A device or a FIFO is written in place (a socket can't be opened), as is a file whose folder
 // refuses this process the new name or the rename but lets it write the file, and a file that is
@@ -82,10 +86,25 @@ class StagedFile {
   File* Open();
   FileHandle CreateBeside();
   FileHandle OpenInPlace();
+  // What a file is like that another is to be made like: its owner, group, mode and access list.
+  struct Likeness {
+    FileStatus status;
+    AccessList list;
+  };
   bool KeepWhatItWas(File& file);
+  // What a file made in the folder gets: the staged file is made for the question, and removed
+  // again while its name still names it. Nothing where the question can't be answered.
+  std::optional<Likeness> AskWhatANewFileGets();
+  // Removes the staged file while its name still names it. False where it is not removed: where
+  // something else has its name, which is left as it is, or the removal failed.
+  bool RemoveStaged();
+  // Gives `file` the owner, group, mode and list of the one that `like` and `list` tell, as far as
+  // the process may, and where it may not, no more than that file gave.
+  bool GiveWhatItHas(File& file, const FileStatus& like, AccessList list);
   Move MoveOver(const Path& from);
-  // Of `written`, open, which `identity` tells.
-  Move Adopt(File& written, const FileStatus& identity);
+  // Of `written`, open, which `identity` tells. It gets what `newFile` has, where the target was
+  // not there, or what the target had.
+  Move Adopt(File& written, const FileStatus& identity, const std::optional<Likeness>& newFile);
   // Of the staged file, once it is closed.
   bool CopyInPlace();
 

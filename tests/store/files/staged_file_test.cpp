@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <utility>
 
 #include "base/scope_exit.h"
@@ -285,6 +286,29 @@ std::optional<std::string> WhatIsAt(const std::string& path) {
   if (fs::is_symlink(path)) return "-> " + fs::read_symlink(path).string();
   if (!fs::exists(path)) return std::nullopt;
   return ReadTextFile(path);
+}
+
+// A FIFO put where the whole file was written holds no file: it takes no place, and is left as it
+// was, its mode too.
+TEST_F(StagedFileTest, AFifoAtTheNameOfTheWrittenFileIsNoFileToCommit) {
+  const TempFolder work;
+  const std::string written = work / "written";
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier);
+    fs::remove(target);
+    if (earlier) {
+      WriteTextFile(target, "old");
+      ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    }
+    ASSERT_EQ(mkfifo(written.c_str(), 0600), 0);
+    ASSERT_EQ(chmod(written.c_str(), 0666), 0);
+    EXPECT_FALSE(StagedFile(FileSystem::Default(), target).CommitFrom(written));
+    EXPECT_EQ(StatusOf(written).st_mode, S_IFIFO | 0666);
+    EXPECT_EQ(WhatIsAt(target), earlier ? std::optional<std::string>("old") : std::nullopt);
+    EXPECT_THAT(folder.Names(),
+                earlier ? std::vector<std::string>{"model.zrs"} : std::vector<std::string>{});
+    fs::remove(written);
+  }
 }
 
 // Whether the system refuses the target, as its callers tell the user, and a replace fails too.
@@ -569,8 +593,9 @@ TEST_F(StagedFileTest, AFileWrittenInPlaceIsTheOneThatWasLookedAt) {
 }
 
 // Where others may rename names in the target's folder, they may put a link or another file at the
-// name of the new one once it is written, or at that of a whole file written elsewhere. The target
-// is given neither, and neither changes.
+// name of the new one once it is written, at that of a whole file written elsewhere, or at that of
+// the file made to ask what a new file there gets. The target is given neither, and neither
+// changes, nor is taken away.
 TEST_F(StagedFileTest, OnlyTheFileThatWasWrittenTakesTheTargetsPlace) {
   const std::string other = folder / "other";
   const TempFolder work;
@@ -581,26 +606,37 @@ TEST_F(StagedFileTest, OnlyTheFileThatWasWrittenTakesTheTargetsPlace) {
     BeforeTheWrittenFileIsOpened,
     // Once it has the target's owner and mode.
     BeforeTheWrittenFileIsRenamed,
+    // Where no target was there, once it is made and before it is looked at again and removed.
+    BeforeTheNewFileIsRemoved,
   };
-  // By a link to the other file, or by another name of it.
+  // By a link to the other file, or by another name of it; over a target that was there, or where
+  // none was.
   const struct {
     Swapped swapped;
     bool link;
+    bool earlier = true;
   } cases[] = {{Swapped::BeforeTheRename, true},
                {Swapped::BeforeTheRename, false},
                {Swapped::BeforeTheCopy, true},
                {Swapped::BeforeTheCopy, false},
                {Swapped::BeforeTheWrittenFileIsOpened, true},
+               {Swapped::BeforeTheWrittenFileIsOpened, true, false},
                {Swapped::BeforeTheWrittenFileIsRenamed, true},
-               {Swapped::BeforeTheWrittenFileIsRenamed, false}};
+               {Swapped::BeforeTheWrittenFileIsRenamed, false},
+               {Swapped::BeforeTheWrittenFileIsRenamed, false, false},
+               {Swapped::BeforeTheNewFileIsRemoved, true, false},
+               {Swapped::BeforeTheNewFileIsRemoved, false, false}};
   FaultyFileSystem disk;
   for (const auto& c : cases) {
     const Swapped swapped = c.swapped;
-    SCOPED_TRACE(testing::Message() << static_cast<int>(swapped) << " link " << c.link);
-    WriteTextFile(target, "old");
+    SCOPED_TRACE(testing::Message()
+                 << static_cast<int>(swapped) << " link " << c.link << " earlier " << c.earlier);
+    if (c.earlier) {
+      WriteTextFile(target, "old");
+      ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+    }
     WriteTextFile(other, "other");
     ASSERT_EQ(chmod(other.c_str(), 0600), 0);
-    ASSERT_EQ(chmod(target.c_str(), 0640), 0);
     const auto swap = [&](const std::string& name) {
       const std::string planted = fs::path(name).parent_path() / "planted";
       c.link ? fs::create_symlink(other, planted) : fs::create_hard_link(other, planted);
@@ -609,6 +645,7 @@ TEST_F(StagedFileTest, OnlyTheFileThatWasWrittenTakesTheTargetsPlace) {
     disk.Reset();
     bool done = false;
     bool committed = false;
+    std::string planted;  // where it stays
     if (swapped == Swapped::BeforeTheWrittenFileIsOpened) {
       WriteTextFile(written, "new");
       disk.onNewFile = [&](const Path& path) {
@@ -622,6 +659,16 @@ TEST_F(StagedFileTest, OnlyTheFileThatWasWrittenTakesTheTargetsPlace) {
         if (operation == FileOperation::Sync && path.ToUtf8() == written &&
             !std::exchange(done, true)) {
           swap(written);
+        }
+      };
+      committed = StagedFile(disk, target).CommitFrom(written);
+    } else if (swapped == Swapped::BeforeTheNewFileIsRemoved) {
+      WriteTextFile(written, "new");
+      disk.onOperation = [&](FileOperation operation, const Path& path) {
+        if (operation == FileOperation::Inspect && path.ExtensionUtf8() == ".writing" &&
+            !std::exchange(done, true)) {
+          swap(path.ToUtf8());
+          planted = path.Filename().ToUtf8();
         }
       };
       committed = StagedFile(disk, target).CommitFrom(written);
@@ -650,10 +697,17 @@ TEST_F(StagedFileTest, OnlyTheFileThatWasWrittenTakesTheTargetsPlace) {
     }
     EXPECT_TRUE(done);
     EXPECT_FALSE(committed);
-    EXPECT_EQ(WhatIsAt(target), "old");
-    EXPECT_EQ(StatusOf(target).st_mode, S_IFREG | 0640);
+    if (c.earlier) {
+      EXPECT_EQ(WhatIsAt(target), "old");
+      EXPECT_EQ(StatusOf(target).st_mode, S_IFREG | 0640);
+    } else {
+      EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+    }
     EXPECT_EQ(WhatIsAt(other), "other");
     EXPECT_EQ(StatusOf(other).st_mode, S_IFREG | 0600);
+    if (!planted.empty()) {
+      EXPECT_EQ(WhatIsAt(folder / planted), c.link ? "-> " + other : "other");
+    }
     for (const std::string& name : folder.Names()) fs::remove(folder / name);
     fs::remove(written);
   }
@@ -878,16 +932,21 @@ TEST_F(StagedFileTest, AGroupThatCanNotBeKeptGetsNoMoreThanTheOldGroupAndEverybo
   }
 }
 
+// A default ACL for a folder to give the files made in it: kSecondUser may write them.
+Bytes ListForNewFiles() {
+  return EncodedAcl({{AccessTag::Owner, 7},
+                     {AccessTag::User, 6, kSecondUser},
+                     {AccessTag::OwningGroup, 5},
+                     {AccessTag::Mask, 7},
+                     {AccessTag::Others, 0}});
+}
+
 TEST_F(StagedFileTest, AFileWithoutAnAccessListGetsNoneFromItsFolder) {
   if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the user whom a list names";
   const std::string folderPath = OpenFolder(folder, "shared", 0755, 0);
   const std::string target = folderPath + "/model.zrs";
-  // What the folder gives the files made in it from now on: kSecondUser may write them.
-  const Bytes inherited = EncodedAcl({{AccessTag::Owner, 7},
-                                      {AccessTag::User, 6, kSecondUser},
-                                      {AccessTag::OwningGroup, 5},
-                                      {AccessTag::Mask, 7},
-                                      {AccessTag::Others, 0}});
+  // What the folder gives the files made in it from now on.
+  const Bytes inherited = ListForNewFiles();
   for (const Road road : kRoads) {
     SCOPED_TRACE(static_cast<int>(road));
     fs::remove(target);
@@ -903,6 +962,102 @@ TEST_F(StagedFileTest, AFileWithoutAnAccessListGetsNoneFromItsFolder) {
     EXPECT_EQ(StatusOf(target).st_mode, S_IFREG | 0640);
     EXPECT_FALSE(AsUser(kSecondUser, [&] { return Opens(target, O_RDONLY); }));
     ASSERT_EQ(removexattr(folderPath.c_str(), "system.posix_acl_default"), 0);
+  }
+}
+
+// What a file lets in, and whom it belongs to.
+struct Access {
+  mode_t mode;
+  uid_t owner;
+  gid_t group;
+  Bytes acl;
+
+  bool operator==(const Access&) const = default;
+  friend void PrintTo(const Access& access, std::ostream* out) {
+    *out << std::oct << access.mode << std::dec << ' ' << access.owner << ':' << access.group
+         << ", ACL of " << access.acl.size() << " bytes";
+  }
+};
+
+Access AccessOf(const std::string& path) {
+  const struct stat status = StatusOf(path);
+  return {status.st_mode, status.st_uid, status.st_gid, AclOf(path)};
+}
+
+constexpr const char* kDefaultAclAttribute = "system.posix_acl_default";
+
+// A whole file written in a folder where somebody else chose what new files get, as in a folder
+// put in place of one that the system made, takes the place of a file that was not there with none
+// of that: it gets what a file made in the target's folder gets, under any umask, with that
+// folder's default ACL, and its group.
+TEST_F(StagedFileTest, AWrittenFileGetsWhatANewFileInTheTargetsFolderGets) {
+  // Every new file in that folder lets kOtherUser read and write it.
+  const std::string elsewhere = folder / "elsewhere";
+  ASSERT_TRUE(fs::create_directory(elsewhere));
+  ASSERT_EQ(chmod(elsewhere.c_str(), 0700), 0);
+  const Bytes lettingIn = EncodedAcl({{AccessTag::Owner, 7},
+                                      {AccessTag::User, 7, kOtherUser},
+                                      {AccessTag::OwningGroup, 0},
+                                      {AccessTag::Mask, 7},
+                                      {AccessTag::Others, 0}});
+  if (setxattr(elsewhere.c_str(), kDefaultAclAttribute, lettingIn.data(), lettingIn.size(), 0) !=
+      0) {
+    GTEST_SKIP() << "the temporary folder's file system keeps no ACLs: " << std::strerror(errno);
+  }
+  const std::string written = elsewhere + "/written";
+  const std::string outputs = folder / "outputs";
+  ASSERT_TRUE(fs::create_directory(outputs));
+  const std::string target = outputs + "/model.zrs";
+  const std::string touched = outputs + "/touched";
+  // What the target's folder may give new files instead.
+  const Bytes inherited = ListForNewFiles();
+  const bool root = CanActAsOtherUser();
+  const struct {
+    mode_t mask;
+    bool folderAcl;
+    bool folderGroup;  // the folder gives its files kOtherUser's group, which only root may give
+  } cases[] = {{022, false, false}, {027, false, false}, {077, false, false},
+               {027, true, false},  {077, true, false},  {027, false, true}};
+  // As the stream is written now, and as it was, under a umask that lets the folder's list in.
+  for (const mode_t madeAs : {mode_t{0600}, mode_t{0666}}) {
+    for (const auto& c : cases) {
+      if (c.folderGroup && !root) continue;
+      SCOPED_TRACE(testing::Message()
+                   << "made as " << std::oct << madeAs << ", umask " << c.mask << std::dec
+                   << ", list " << c.folderAcl << ", group " << c.folderGroup);
+      ASSERT_EQ(chown(outputs.c_str(), geteuid(), c.folderGroup ? kOtherUser : getegid()), 0);
+      ASSERT_EQ(chmod(outputs.c_str(), c.folderGroup ? 02755 : 0755), 0);
+      if (c.folderAcl) {
+        ASSERT_EQ(
+            setxattr(outputs.c_str(), kDefaultAclAttribute, inherited.data(), inherited.size(), 0),
+            0);
+      } else {
+        removexattr(outputs.c_str(), kDefaultAclAttribute);
+      }
+      const mode_t before = umask(027);
+      const ScopeExit restore([&] { umask(before); });
+      const int made = open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL, madeAs);
+      ASSERT_GE(made, 0);
+      ASSERT_EQ(write(made, "new", 3), 3);
+      ASSERT_EQ(close(made), 0);
+      const Access writtenAs = AccessOf(written);
+
+      umask(c.mask);
+      const int touch = open(touched.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+      ASSERT_GE(touch, 0);
+      close(touch);
+      ASSERT_TRUE(StagedFile(FileSystem::Default(), target).CommitFrom(written));
+      EXPECT_EQ(ReadTextFile(target), "new");
+      EXPECT_EQ(AccessOf(target), AccessOf(touched))
+          << "written as " << testing::PrintToString(writtenAs);
+      EXPECT_THAT(folder.Names("outputs"), UnorderedElementsAre("model.zrs", "touched"));
+      // Whom the written file let in is not let in, where the umask closes the file to others.
+      if (root && !c.folderGroup && (c.mask & S_IROTH) != 0) {
+        EXPECT_FALSE(AsOtherUser([&] { return Opens(target, O_RDONLY); }));
+      }
+      fs::remove(target);
+      fs::remove(touched);
+    }
   }
 }
 
