@@ -336,7 +336,8 @@ bool StagedFile::CommitFrom(const Path& written) {
     switch (Adopt(*file, *identity, newFile)) {
       case Move::Done: return true;
       case Move::Refused: way_ = Way::InPlace; break;
-      case Move::OtherVolume: break;
+      case Move::OtherVolume:
+      case Move::Unlike: break;
       case Move::Failed: return false;
     }
   }
@@ -358,9 +359,8 @@ StagedFile::Move StagedFile::MoveOver(const Path& from) {
 
 StagedFile::Move StagedFile::Adopt(File& written, const FileStatus& identity,
                                    const std::optional<Likeness>& newFile) {
-  const bool given =
-      newFile ? GiveWhatItHas(written, newFile->status, newFile->list) : KeepWhatItWas(written);
-  if (!given || !written.Flush()) return Move::Failed;
+  if (newFile && !GiveWhatItHas(written, newFile->status, newFile->list)) return Move::Unlike;
+  if ((!newFile && !KeepWhatItWas(written)) || !written.Flush()) return Move::Failed;
   // Its name may have been given to another file since it was opened.
   if (!StillNames(fileSystem_, written.GetPath(), identity)) return Move::Failed;
   return MoveOver(written.GetPath());

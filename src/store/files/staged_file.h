@@ -76,7 +76,9 @@ class StagedFile {
 
  private:
   enum class Way { Replace, InPlace, Refused };
-  enum class Move { Done, Refused, OtherVolume, Failed };
+  // Unlike: the written file can't be given what a new file at the target gets, as where the
+  // volume refuses a change of mode; a file made beside the target has it, and takes a copy.
+  enum class Move { Done, Refused, OtherVolume, Unlike, Failed };
 
   // Finds the file that `path`, which is absolute, names, and holds its folder. Leaves the folder
   // null where a link on the way is refused or the folder can't be reached.

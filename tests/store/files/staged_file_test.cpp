@@ -1061,5 +1061,32 @@ TEST_F(StagedFileTest, AWrittenFileGetsWhatANewFileInTheTargetsFolderGets) {
   }
 }
 
+// Where the volume changes no mode, a written file that was made closed can't be given what a new
+// file gets: one made beside the target has it, and takes a copy.
+TEST_F(StagedFileTest, AWrittenFileThatCanNotBeGivenTheNewFilesModeIsCopiedIntoANewFile) {
+  // What a child exits with where it is refused the filter.
+  constexpr int kNoFilter = 3;
+  const std::string elsewhere = folder / "elsewhere";
+  ASSERT_TRUE(fs::create_directory(elsewhere));
+  const std::string written = elsewhere + "/written";
+  WriteTextFile(written, "new");
+  ASSERT_EQ(chmod(written.c_str(), 0600), 0);
+  const std::string outputs = folder / "outputs";
+  ASSERT_TRUE(fs::create_directory(outputs));
+  const std::string output = outputs + "/model.zrs";
+  const int status = WaitFor(StartChild([&] {
+    umask(022);
+    if (!LoseOwnersAndModes()) std::_Exit(kNoFilter);
+    return StagedFile(FileSystem::Default(), output).CommitFrom(written);
+  }));
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFilter) {
+    GTEST_SKIP() << "the system refused a filter of system calls";
+  }
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(ReadTextFile(output), "new");
+  EXPECT_EQ(StatusOf(output).st_mode, S_IFREG | 0644);
+  EXPECT_THAT(folder.Names("outputs"), ElementsAre("model.zrs"));
+}
+
 }  // namespace
 }  // namespace ZR::Store
