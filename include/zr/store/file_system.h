@@ -103,7 +103,9 @@ class FileSystem {
   // Removes a path and all below it. What is below a directory is reached through the directory,
   // and no link is followed. The directory's name is removed only while it still names the
   // directory that was emptied, so one that was moved meanwhile is left empty where it is now.
-  // False when nothing was there, or on failure.
+  // In and below a folder that CreatePrivateFolder made, only what was made there goes, each while
+  // its name still names it; whatever else is there stays, with the folders that hold it. False
+  // when nothing was there, or on failure.
   virtual bool RemoveAll(const Path& path) = 0;
   // Removes a file, a link or an empty directory. False when nothing was there; a failure throws
   // FileSystemError.
@@ -134,16 +136,21 @@ class FileSystem {
   // even a link, and holds it. Only this process's user may enter or list it, and below it no link
   // is followed at all: what was made must be, once opened, an empty directory of the process's
   // user that neither its group nor others may enter, as mkdir makes one under any umask, which is
-  // then given the mode 0700, or 02700 where a set-group-id folder passes its group on to it. A
-  // volume that keeps no owner or mode gives each folder its own, whatever its kind: where the
-  // folder is not that, a file made beside it for the question, and removed again, shows what the
-  // volume keeps, and where it keeps neither, a folder with the owner and group that the volume
-  // gave that file is taken as it is, as nothing more private can be had. Null where no folder is
-  // held, with `error` saying why: std::errc::file_exists where the name was taken, or stopped
-  // naming what was made, or names a folder that holds something; a PrivateFolderError where the
-  // folder at the name is refused; the system's reason where nothing could be made, opened, read or
-  // asked. What was made and is not held is taken away again, while its name still names it; a
-  // folder that was put at the name since is left as it is.
+  // then given the mode 0700, or 02700 where a set-group-id folder passes its group on to it. On a
+  // volume that keeps owners and modes but makes every folder with an open mode of its own, an
+  // empty folder of the user's with the owner, group and mode that a folder made beside it for the
+  // question comes back with is given that mode too. A volume that keeps no owner or mode gives
+  // each folder its own, whatever its kind: where the folder is not that, a file made beside it for
+  // the question, and removed again, shows what the volume keeps, and where it keeps neither, a
+  // folder with the owner and group that the volume gave that file is taken as it is, as nothing
+  // more private can be had. Null where no folder is held, with `error` saying why:
+  // std::errc::file_exists where the name was taken, or stopped naming what was made, or names a
+  // folder that holds something; a PrivateFolderError where the folder at the name is refused; the
+  // system's reason where nothing could be made, opened, read or asked. What was made and is not
+  // held is taken away again, while its name still names it; a folder that was put at the name
+  // since is left as it is. Below the folder only what was made there is used, while its name
+  // still names it: any other name is missing, but to a call that makes it, which makes it
+  // exclusively, and what is made there lets nobody but the user in.
   virtual FolderHandle CreatePrivateFolder(const Folder& parent, const Path& name,
                                            std::error_code& error) = 0;
   // The same, with every missing parent.

@@ -145,7 +145,9 @@ struct VolumeAnswer {
 };
 
 // The file that asks the volume, made in `parent` as one that only its owner may write, and taken
-// away again while its name still names it, whatever has its name by then.
+// away again while its name still names it, whatever has its name by then. It is closed first: FUSE
+// and NFS keep a file that is removed while it is open under a hidden name of their own, beside the
+// folder, until it is closed.
 class ProbeFile {
  public:
   ProbeFile(FolderSteps& steps, int parent, const Probe& probe)
@@ -157,6 +159,7 @@ class ProbeFile {
   ProbeFile(const ProbeFile&) = delete;
   ProbeFile& operator=(const ProbeFile&) = delete;
   ~ProbeFile() {
+    file_.Reset(-1);
     if (!isMade_) return;
     TakeAwayWhileNamed(parent_, probe_.name.c_str(), made_, [this] {
       return steps_.RemoveFile(parent_, probe_.name.c_str(), probe_.path);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/scope_exit.h"
+#include "store/files/private_folder.h"
 #include "store/files/staged_file.h"
 #include "support/access_lists.h"
 #include "support/child_process.h"
@@ -547,6 +548,60 @@ TEST_F(HeldFolderTest, AFolderThatTheVolumeMakesOpenIsClosedWhereOneMadeBesideIt
     }
     fs::remove_all(folder / "out");
   }
+}
+
+// Whether this process holds `file` open by any descriptor. Without /proc, as nobody can tell.
+std::optional<bool> IsOpenHere(const struct stat& file) {
+  std::error_code error;
+  fs::directory_iterator descriptors("/proc/self/fd", error);
+  if (error) return std::nullopt;
+  for (const auto& entry : descriptors) {
+    struct stat status {};
+    if (fstat(std::atoi(entry.path().filename().c_str()), &status) == 0 &&
+        status.st_dev == file.st_dev && status.st_ino == file.st_ino) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The file that asks the volume is closed before it is removed: FUSE and NFS keep a file removed
+// while it is open under a hidden name of their own, beside the output, until it is closed.
+TEST_F(HeldFolderTest, TheFileThatAsksTheVolumeIsClosedBeforeItIsRemoved) {
+  class Steps final : public FolderSteps {
+   public:
+    // Every folder comes back as somebody else's, so that the volume is asked.
+    int Inspect(int descriptor, const Path& path, struct stat& status) override {
+      if (FolderSteps::Inspect(descriptor, path, status) != 0) return -1;
+      if (S_ISDIR(status.st_mode)) status.st_uid = geteuid() + 1;
+      return 0;
+    }
+    int RemoveFile(int parent, const char* name, const Path& path) override {
+      struct stat removed {};
+      if (fstatat(parent, name, &removed, AT_SYMLINK_NOFOLLOW) == 0) {
+        ++removals;
+        const std::optional<bool> open = IsOpenHere(removed);
+        if (!open) noProc = true;
+        if (open.value_or(false)) ++removedWhileOpen;
+      }
+      return FolderSteps::RemoveFile(parent, name, path);
+    }
+
+    int removals = 0;
+    int removedWhileOpen = 0;
+    bool noProc = false;
+  };
+  fs::create_directories(folder / "out");
+  const FolderHandle out = disk.OpenFolder(folder / "out");
+  ASSERT_NE(out, nullptr);
+  Steps steps;
+  std::error_code error;
+  EXPECT_EQ(CreateHeldPrivateFolder(*out, Path("work"), steps, error), nullptr);
+  if (steps.noProc) GTEST_SKIP() << "without /proc nobody can tell what is open";
+  EXPECT_EQ(error, std::error_code(PrivateFolderError::NotTheUsers));
+  EXPECT_EQ(steps.removals, 1);
+  EXPECT_EQ(steps.removedWhileOpen, 0);
+  EXPECT_FALSE(fs::exists(folder / "out/work.probe"));
 }
 
 // What can't be read of a new folder, or asked of its volume, leaves the folder not taken: it is
