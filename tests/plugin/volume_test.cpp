@@ -22,6 +22,7 @@
 #include "support/mounted_volume.h"
 #include "support/plugin/conversion_test.h"
 #include "support/plugin/reported_volume_type.h"
+#include "zr/store/file.h"
 
 namespace ZR::Testing {
 namespace {
@@ -106,7 +107,10 @@ std::vector<Mounting> Mountings() {
        kVirtualBoxMagic},
       // One that keeps owners and modes but can't change a mode, under a umask that takes away
       // rights of the owner's.
-      {"BindfsIgnoringChmod", VolumeKind::Bindfs, "chmod-ignore", {{0, 0277}, {0, 0100}}},
+      {"BindfsIgnoringChmod",
+       VolumeKind::Bindfs,
+       "chmod-ignore",
+       {{0, 0277}, {0, 0100}, {0}, {0, 027}}},
       // FAT through fusefat, which has no change of owner or mode at all, and all of it root's.
       {"Fat", VolumeKind::Fat, "allow_other", {{kOtherUser}, {0}}},
   };
@@ -155,6 +159,19 @@ class Volume : public ConversionTest, public testing::WithParamInterface<Mountin
     return outcome;
   }
 
+  // The owner, group and mode that a file which the converter makes at `path` gets, as with touch.
+  struct stat NewFileAs(const Converter& converter, const std::string& path) const {
+    EXPECT_TRUE(AsUser(converter.user, [&] {
+      umask(converter.umask);
+      const int file =
+          open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Store::kNewFilePermissions);
+      return file >= 0 && close(file) == 0;
+    }));
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status;
+  }
+
   const Entity modelFile = Sample::BuildCube();
   const std::string pageTemplate = folder / "page.html";
 };
@@ -172,7 +189,8 @@ void ExpectTheCubeIn(const std::string& path, bool page) {
 }
 
 // Nothing more private than the volume gives can be had there, and the output gets the volume's
-// owner and mode too, so the conversion goes on in the folder that it made.
+// owner and mode too, so the conversion goes on in the folder that it made. A new output has the
+// owner, group and mode of any new file there.
 TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
   const Mounting& mounting = GetParam();
   std::string whyNot;
@@ -188,12 +206,22 @@ TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
         const std::string name = page ? "page.html" : "model.zrs";
         SCOPED_TRACE(fmt::format("{} by {} under umask {:04o}{}", name, user, umask,
                                  earlier ? " over an earlier one" : ""));
+        const struct stat newFile = NewFileAs(converter, *volume / name);
+        volume->Clear();
         if (earlier) WriteTextFile(*volume / name, "old");
         const Outcome outcome = ConvertAs(converter, *volume / name, page, mounting.type);
         EXPECT_TRUE(outcome.converted) << "the conversion failed";
         EXPECT_EQ(outcome.errors, "");
         EXPECT_THAT(volume->Names(), testing::ElementsAre(name));
-        if (outcome.converted) ExpectTheCubeIn(*volume / name, page);
+        struct stat status {};
+        if (outcome.converted && lstat((*volume / name).c_str(), &status) == 0) {
+          ExpectTheCubeIn(*volume / name, page);
+          if (!earlier) {
+            EXPECT_EQ(status.st_mode, newFile.st_mode);
+            EXPECT_EQ(status.st_uid, newFile.st_uid);
+            EXPECT_EQ(status.st_gid, newFile.st_gid);
+          }
+        }
         volume->Clear();
       }
     }

@@ -57,6 +57,14 @@ bool IsSameFile(File& file, const FileStatus& identity) {
   return status && IsSameFile(*status, identity);
 }
 
+// Whether `file` has the owner, group and mode of the one that `like` tells. A volume may take a
+// change of mode, or of group, and keep what the file had.
+bool HasItsOwnerAndMode(File& file, const FileStatus& like) {
+  const std::optional<FileStatus> status = file.Status();
+  return status && status->owner == like.owner && status->group == like.group &&
+         status->permissions == like.permissions;
+}
+
 // Whether the name, whatever is there, is not a link and names that file.
 bool StillNames(FileSystem& fileSystem, const Path& path, const FileStatus& identity) {
   try {
@@ -359,7 +367,10 @@ StagedFile::Move StagedFile::MoveOver(const Path& from) {
 
 StagedFile::Move StagedFile::Adopt(File& written, const FileStatus& identity,
                                    const std::optional<Likeness>& newFile) {
-  if (newFile && !GiveWhatItHas(written, newFile->status, newFile->list)) return Move::Unlike;
+  if (newFile && !(GiveWhatItHas(written, newFile->status, newFile->list) &&
+                   HasItsOwnerAndMode(written, newFile->status))) {
+    return Move::Unlike;
+  }
   if ((!newFile && !KeepWhatItWas(written)) || !written.Flush()) return Move::Failed;
   // Its name may have been given to another file since it was opened.
   if (!StillNames(fileSystem_, written.GetPath(), identity)) return Move::Failed;
