@@ -57,12 +57,12 @@ bool IsSameFile(File& file, const FileStatus& identity) {
   return status && IsSameFile(*status, identity);
 }
 
-// Whether `file` has the owner, group and mode of the one that `like` tells. A volume may take a
-// change of mode, or of group, and keep what the file had.
-bool HasItsOwnerAndMode(File& file, const FileStatus& like) {
+// Whether `file` has the owner and group of the one that `like` tells, and its mode where `mode`
+// says so. A volume may take a change of mode and keep what the file had.
+bool HasItsOwner(File& file, const FileStatus& like, bool mode) {
   const std::optional<FileStatus> status = file.Status();
   return status && status->owner == like.owner && status->group == like.group &&
-         status->permissions == like.permissions;
+         (!mode || status->permissions == like.permissions);
 }
 
 // Whether the name, whatever is there, is not a link and names that file.
@@ -267,7 +267,10 @@ bool StagedFile::RemoveStaged() {
 
 bool StagedFile::GiveWhatItHas(File& file, const FileStatus& like, AccessList list) {
   // Giving a file away clears its set-id bits, so the permissions come after.
-  if (!file.SetOwner(like.owner, like.group)) return false;
+  return file.SetOwner(like.owner, like.group) && GiveModeAndList(file, like, std::move(list));
+}
+
+bool StagedFile::GiveModeAndList(File& file, const FileStatus& like, AccessList list) {
   const std::optional<FileStatus> now = file.Status();
   if (!now) return false;
   // A set-id bit would run the file as whoever the process is, not as the one who set it: as a
@@ -367,8 +370,13 @@ StagedFile::Move StagedFile::MoveOver(const Path& from) {
 
 StagedFile::Move StagedFile::Adopt(File& written, const FileStatus& identity,
                                    const std::optional<Likeness>& newFile) {
-  if (newFile && !(GiveWhatItHas(written, newFile->status, newFile->list) &&
-                   HasItsOwnerAndMode(written, newFile->status))) {
+  // The written file is not given an owner: it has the one that the volume gives what the user
+  // makes, as the new file has, unless the folders give different groups. A volume that shows every
+  // file as one user's would give it to that user on its own side, where the user's files are the
+  // user's.
+  if (newFile && !(HasItsOwner(written, newFile->status, /*mode=*/false) &&
+                   GiveModeAndList(written, newFile->status, newFile->list) &&
+                   HasItsOwner(written, newFile->status, /*mode=*/true))) {
     return Move::Unlike;
   }
   if ((!newFile && !KeepWhatItWas(written)) || !written.Flush()) return Move::Failed;

@@ -104,9 +104,12 @@ class StagedFile {
   // Gives `file` the owner, group, mode and list of the one that `like` and `list` tell, as far as
   // the process may, and where it may not, no more than that file gave.
   bool GiveWhatItHas(File& file, const FileStatus& like, AccessList list);
+  // The same but for the owner and group, which `file` keeps.
+  bool GiveModeAndList(File& file, const FileStatus& like, AccessList list);
   Move MoveOver(const Path& from);
-  // Of `written`, open, which `identity` tells. It gets what `newFile` has, where the target was
-  // not there, or what the target had.
+  // Of `written`, open, which `identity` tells. It gets the mode and list that `newFile` has, where
+  // the target was not there and it has the owner and group of `newFile` already, or what the
+  // target had.
   Move Adopt(File& written, const FileStatus& identity, const std::optional<Likeness>& newFile);
   // Of the staged file, once it is closed.
   bool CopyInPlace();

@@ -1057,6 +1057,8 @@ TEST_F(StagedFileTest, AWrittenFileGetsWhatANewFileInTheTargetsFolderGets) {
       }
       fs::remove(target);
       fs::remove(touched);
+      // Where it was copied, as where it has another group than a new file there.
+      fs::remove(written);
     }
   }
 }
