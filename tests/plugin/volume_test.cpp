@@ -222,7 +222,8 @@ void ExpectTheCubeIn(const std::string& path, bool page) {
 
 // Nothing more private than the volume gives can be had there, and the output gets the volume's
 // owner and mode too, so the conversion goes on in the folder that it made. A new output has the
-// owner, group and mode of any new file there, and on the volume's own side its owner and group.
+// owner, group and mode of any new file there, and on the volume's own side its owner and group;
+// an earlier one keeps its owner and group there.
 TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
   const Mounting& mounting = GetParam();
   std::string whyNot;
@@ -239,7 +240,13 @@ TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
         SCOPED_TRACE(fmt::format("{} by {} under umask {:04o}{}", name, user, umask,
                                  earlier ? " over an earlier one" : ""));
         const Made newFile = NewFileAs(converter, *volume, name);
-        if (earlier) WriteTextFile(*volume / name, "old");
+        struct stat earliers {};
+        if (earlier) {
+          WriteTextFile(*volume / name, "old");
+          if (!volume->Served().empty()) {
+            ASSERT_EQ(lstat((volume->Served() + '/' + name).c_str(), &earliers), 0);
+          }
+        }
         const Outcome outcome = ConvertAs(converter, *volume / name, page, mounting.type);
         EXPECT_TRUE(outcome.converted) << "the conversion failed";
         EXPECT_EQ(outcome.errors, "");
@@ -250,10 +257,13 @@ TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
           if (!earlier) ExpectTheSameOwnerAndMode(status, newFile.shown);
           // There the mode need not be what the volume shows, nor be kept by it.
           struct stat served {};
-          if (!earlier && !volume->Served().empty()) {
+          // An earlier one keeps its owner and group there, where root, who may give them,
+          // converts.
+          const struct stat& like = earlier ? earliers : newFile.served;
+          if ((!earlier || user == 0) && !volume->Served().empty()) {
             ASSERT_EQ(lstat((volume->Served() + '/' + name).c_str(), &served), 0);
-            EXPECT_EQ(served.st_uid, newFile.served.st_uid) << "on the volume's own side";
-            EXPECT_EQ(served.st_gid, newFile.served.st_gid) << "on the volume's own side";
+            EXPECT_EQ(served.st_uid, like.st_uid) << "on the volume's own side";
+            EXPECT_EQ(served.st_gid, like.st_gid) << "on the volume's own side";
           }
         }
         volume->Clear();

@@ -266,8 +266,14 @@ bool StagedFile::RemoveStaged() {
 }
 
 bool StagedFile::GiveWhatItHas(File& file, const FileStatus& like, AccessList list) {
-  // Giving a file away clears its set-id bits, so the permissions come after.
-  return file.SetOwner(like.owner, like.group) && GiveModeAndList(file, like, std::move(list));
+  // A file that has the owner and group already is not given them again: a volume that shows every
+  // file as one user's would give it to that user on its own side. Giving a file away clears its
+  // set-id bits, so the permissions come after.
+  const std::optional<FileStatus> now = file.Status();
+  if (!now) return false;
+  const bool given = (now->owner == like.owner && now->group == like.group) ||
+                     file.SetOwner(like.owner, like.group);
+  return given && GiveModeAndList(file, like, std::move(list));
 }
 
 bool StagedFile::GiveModeAndList(File& file, const FileStatus& like, AccessList list) {

@@ -714,14 +714,13 @@ TEST_F(StagedFileTest, OnlyTheFileThatWasWrittenTakesTheTargetsPlace) {
 }
 
 TEST_F(StagedFileTest, IsFlushedToTheDeviceBeforeTheRenameAndItsFolderAfter) {
-  // The steps in their order: create, give the owner, then the permissions, write, sync, close,
-  // rename, and sync the folder.
+  // The steps in their order: create, give the permissions (the owner and group, which it has, it
+  // is not given again), write, sync, close, rename, and sync the folder.
   const struct {
     FileOperation operation;
     size_t nth = 1;
-  } beforeTheRename[] = {{FileOperation::Create}, {FileOperation::Mode}, {FileOperation::Mode, 2},
-                         {FileOperation::Write},  {FileOperation::Sync}, {FileOperation::Close},
-                         {FileOperation::Rename}};
+  } beforeTheRename[] = {{FileOperation::Create}, {FileOperation::Mode},  {FileOperation::Write},
+                         {FileOperation::Sync},   {FileOperation::Close}, {FileOperation::Rename}};
   FaultyFileSystem disk;
   for (const auto& [operation, nth] : beforeTheRename) {
     SCOPED_TRACE(static_cast<int>(operation));
