@@ -22,6 +22,7 @@
 #include "support/mounted_volume.h"
 #include "support/plugin/conversion_test.h"
 #include "support/plugin/reported_volume_type.h"
+#include "zr/store/file.h"
 
 namespace ZR::Testing {
 namespace {
@@ -29,6 +30,9 @@ namespace {
 // A user who is neither root nor the one converting, as the first user of a desktop, for whom a
 // USB stick is mounted.
 constexpr uint32_t kDesktopUser = 1000;
+// Whom a volume that shows every file as one user's shows them as: neither root nor the one
+// converting, nor the one who owns the folder on the volume's own side.
+constexpr uint32_t kShownUser = 1001;
 
 // Who converts onto a volume.
 struct Converter {
@@ -74,6 +78,7 @@ std::vector<Mounting> Mountings() {
                          {{kOtherUser}, {0}}});
   }
   const std::string forTheUser = fmt::format("force-user={0},force-group={0}", kOtherUser);
+  const std::string asShown = fmt::format("force-user={0},force-group={0}", kShownUser);
   const std::vector<Mounting> others = {
       // A remote folder, where the server's account is the user's own, or is mapped to it.
       {"SshfsOfTheSameUser", VolumeKind::Sshfs, "", {{0}}},
@@ -81,6 +86,17 @@ std::vector<Mounting> Mountings() {
       // Where it is another's and not mapped: every file made there is that account's, with the
       // mode that was asked.
       {"SshfsOfAnotherUser", VolumeKind::Sshfs, "", {{0}}, kOtherUser},
+      // Every file shown as one user's, who is not the one who made it, nor whose it is on the
+      // server.
+      {"SshfsShowingEveryFileAsAnothers",
+       VolumeKind::Sshfs,
+       fmt::format("uid={0},gid={0}", kShownUser),
+       {{0}, {0, 077}}},
+      {"BindfsShowingEveryFileAsAnothers", VolumeKind::Bindfs, asShown, {{0}, {0, 077}}},
+      {"BindfsShowingEveryFileAsAnothersIgnoringChmod",
+       VolumeKind::Bindfs,
+       asShown + ",chmod-ignore",
+       {{0}, {0, 077}}},
       // An NFS share that gives whatever anybody makes to one anonymous user.
       {"BindfsAsAShareThatSquashesUsers",
        VolumeKind::Bindfs,
@@ -106,7 +122,10 @@ std::vector<Mounting> Mountings() {
        kVirtualBoxMagic},
       // One that keeps owners and modes but can't change a mode, under a umask that takes away
       // rights of the owner's.
-      {"BindfsIgnoringChmod", VolumeKind::Bindfs, "chmod-ignore", {{0, 0277}, {0, 0100}}},
+      {"BindfsIgnoringChmod",
+       VolumeKind::Bindfs,
+       "chmod-ignore",
+       {{0, 0277}, {0, 0100}, {0}, {0, 027}}},
       // FAT through fusefat, which has no change of owner or mode at all, and all of it root's.
       {"Fat", VolumeKind::Fat, "allow_other", {{kOtherUser}, {0}}},
   };
@@ -155,9 +174,39 @@ class Volume : public ConversionTest, public testing::WithParamInterface<Mountin
     return outcome;
   }
 
+  // The owner, group and mode that a file which the converter makes as `name` gets, as with touch:
+  // as the volume shows it, and on the volume's own side where it has one.
+  struct Made {
+    struct stat shown {};
+    struct stat served {};
+  };
+  static Made NewFileAs(const Converter& converter, MountedVolume& volume,
+                        const std::string& name) {
+    const std::string path = volume / name;
+    EXPECT_TRUE(AsUser(converter.user, [&] {
+      umask(converter.umask);
+      const int file =
+          open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Store::kNewFilePermissions);
+      return file >= 0 && close(file) == 0;
+    }));
+    Made made;
+    EXPECT_EQ(lstat(path.c_str(), &made.shown), 0) << path;
+    if (!volume.Served().empty()) {
+      EXPECT_EQ(lstat((volume.Served() + '/' + name).c_str(), &made.served), 0) << name;
+    }
+    volume.Clear();
+    return made;
+  }
+
   const Entity modelFile = Sample::BuildCube();
   const std::string pageTemplate = folder / "page.html";
 };
+
+void ExpectTheSameOwnerAndMode(const struct stat& status, const struct stat& like) {
+  EXPECT_EQ(status.st_mode, like.st_mode);
+  EXPECT_EQ(status.st_uid, like.st_uid);
+  EXPECT_EQ(status.st_gid, like.st_gid);
+}
 
 // The whole cube, in a stream that the strict reader takes, alone or in the template's page.
 void ExpectTheCubeIn(const std::string& path, bool page) {
@@ -172,7 +221,9 @@ void ExpectTheCubeIn(const std::string& path, bool page) {
 }
 
 // Nothing more private than the volume gives can be had there, and the output gets the volume's
-// owner and mode too, so the conversion goes on in the folder that it made.
+// owner and mode too, so the conversion goes on in the folder that it made. A new output has the
+// owner, group and mode of any new file there, and on the volume's own side its owner and group;
+// an earlier one keeps its owner and group there.
 TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
   const Mounting& mounting = GetParam();
   std::string whyNot;
@@ -188,12 +239,33 @@ TEST_P(Volume, TakesAWholeOutputAndNothingBesideIt) {
         const std::string name = page ? "page.html" : "model.zrs";
         SCOPED_TRACE(fmt::format("{} by {} under umask {:04o}{}", name, user, umask,
                                  earlier ? " over an earlier one" : ""));
-        if (earlier) WriteTextFile(*volume / name, "old");
+        const Made newFile = NewFileAs(converter, *volume, name);
+        struct stat earliers {};
+        if (earlier) {
+          WriteTextFile(*volume / name, "old");
+          if (!volume->Served().empty()) {
+            ASSERT_EQ(lstat((volume->Served() + '/' + name).c_str(), &earliers), 0);
+          }
+        }
         const Outcome outcome = ConvertAs(converter, *volume / name, page, mounting.type);
         EXPECT_TRUE(outcome.converted) << "the conversion failed";
         EXPECT_EQ(outcome.errors, "");
         EXPECT_THAT(volume->Names(), testing::ElementsAre(name));
-        if (outcome.converted) ExpectTheCubeIn(*volume / name, page);
+        struct stat status {};
+        if (outcome.converted && lstat((*volume / name).c_str(), &status) == 0) {
+          ExpectTheCubeIn(*volume / name, page);
+          if (!earlier) ExpectTheSameOwnerAndMode(status, newFile.shown);
+          // There the mode need not be what the volume shows, nor be kept by it.
+          struct stat served {};
+          // An earlier one keeps its owner and group there, where root, who may give them,
+          // converts.
+          const struct stat& like = earlier ? earliers : newFile.served;
+          if ((!earlier || user == 0) && !volume->Served().empty()) {
+            ASSERT_EQ(lstat((volume->Served() + '/' + name).c_str(), &served), 0);
+            EXPECT_EQ(served.st_uid, like.st_uid) << "on the volume's own side";
+            EXPECT_EQ(served.st_gid, like.st_gid) << "on the volume's own side";
+          }
+        }
         volume->Clear();
       }
     }

@@ -57,6 +57,14 @@ bool IsSameFile(File& file, const FileStatus& identity) {
   return status && IsSameFile(*status, identity);
 }
 
+// Whether `file` has the owner and group of the one that `like` tells, and its mode where `mode`
+// says so. A volume may take a change of mode and keep what the file had.
+bool HasItsOwner(File& file, const FileStatus& like, bool mode) {
+  const std::optional<FileStatus> status = file.Status();
+  return status && status->owner == like.owner && status->group == like.group &&
+         (!mode || status->permissions == like.permissions);
+}
+
 // Whether the name, whatever is there, is not a link and names that file.
 bool StillNames(FileSystem& fileSystem, const Path& path, const FileStatus& identity) {
   try {
@@ -258,8 +266,17 @@ bool StagedFile::RemoveStaged() {
 }
 
 bool StagedFile::GiveWhatItHas(File& file, const FileStatus& like, AccessList list) {
-  // Giving a file away clears its set-id bits, so the permissions come after.
-  if (!file.SetOwner(like.owner, like.group)) return false;
+  // A file that has the owner and group already is not given them again: a volume that shows every
+  // file as one user's would give it to that user on its own side. Giving a file away clears its
+  // set-id bits, so the permissions come after.
+  const std::optional<FileStatus> now = file.Status();
+  if (!now) return false;
+  const bool given = (now->owner == like.owner && now->group == like.group) ||
+                     file.SetOwner(like.owner, like.group);
+  return given && GiveModeAndList(file, like, std::move(list));
+}
+
+bool StagedFile::GiveModeAndList(File& file, const FileStatus& like, AccessList list) {
   const std::optional<FileStatus> now = file.Status();
   if (!now) return false;
   // A set-id bit would run the file as whoever the process is, not as the one who set it: as a
@@ -359,7 +376,15 @@ StagedFile::Move StagedFile::MoveOver(const Path& from) {
 
 StagedFile::Move StagedFile::Adopt(File& written, const FileStatus& identity,
                                    const std::optional<Likeness>& newFile) {
-  if (newFile && !GiveWhatItHas(written, newFile->status, newFile->list)) return Move::Unlike;
+  // The written file is not given an owner: it has the one that the volume gives what the user
+  // makes, as the new file has, unless the folders give different groups. A volume that shows every
+  // file as one user's would give it to that user on its own side, where the user's files are the
+  // user's.
+  if (newFile && !(HasItsOwner(written, newFile->status, /*mode=*/false) &&
+                   GiveModeAndList(written, newFile->status, newFile->list) &&
+                   HasItsOwner(written, newFile->status, /*mode=*/true))) {
+    return Move::Unlike;
+  }
   if ((!newFile && !KeepWhatItWas(written)) || !written.Flush()) return Move::Failed;
   // Its name may have been given to another file since it was opened.
   if (!StillNames(fileSystem_, written.GetPath(), identity)) return Move::Failed;

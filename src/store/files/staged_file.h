@@ -77,7 +77,8 @@ class StagedFile {
  private:
   enum class Way { Replace, InPlace, Refused };
   // Unlike: the written file can't be given what a new file at the target gets, as where the
-  // volume refuses a change of mode; a file made beside the target has it, and takes a copy.
+  // volume refuses a change of mode or takes it and keeps its own; a file made beside the target
+  // has it, and takes a copy.
   enum class Move { Done, Refused, OtherVolume, Unlike, Failed };
 
   // Finds the file that `path`, which is absolute, names, and holds its folder. Leaves the folder
@@ -103,9 +104,12 @@ class StagedFile {
   // Gives `file` the owner, group, mode and list of the one that `like` and `list` tell, as far as
   // the process may, and where it may not, no more than that file gave.
   bool GiveWhatItHas(File& file, const FileStatus& like, AccessList list);
+  // The same but for the owner and group, which `file` keeps.
+  bool GiveModeAndList(File& file, const FileStatus& like, AccessList list);
   Move MoveOver(const Path& from);
-  // Of `written`, open, which `identity` tells. It gets what `newFile` has, where the target was
-  // not there, or what the target had.
+  // Of `written`, open, which `identity` tells. It gets the mode and list that `newFile` has, where
+  // the target was not there and it has the owner and group of `newFile` already, or what the
+  // target had.
   Move Adopt(File& written, const FileStatus& identity, const std::optional<Likeness>& newFile);
   // Of the staged file, once it is closed.
   bool CopyInPlace();

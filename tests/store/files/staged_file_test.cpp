@@ -714,14 +714,13 @@ TEST_F(StagedFileTest, OnlyTheFileThatWasWrittenTakesTheTargetsPlace) {
 }
 
 TEST_F(StagedFileTest, IsFlushedToTheDeviceBeforeTheRenameAndItsFolderAfter) {
-  // The steps in their order: create, give the owner, then the permissions, write, sync, close,
-  // rename, and sync the folder.
+  // The steps in their order: create, give the permissions (the owner and group, which it has, it
+  // is not given again), write, sync, close, rename, and sync the folder.
   const struct {
     FileOperation operation;
     size_t nth = 1;
-  } beforeTheRename[] = {{FileOperation::Create}, {FileOperation::Mode}, {FileOperation::Mode, 2},
-                         {FileOperation::Write},  {FileOperation::Sync}, {FileOperation::Close},
-                         {FileOperation::Rename}};
+  } beforeTheRename[] = {{FileOperation::Create}, {FileOperation::Mode},  {FileOperation::Write},
+                         {FileOperation::Sync},   {FileOperation::Close}, {FileOperation::Rename}};
   FaultyFileSystem disk;
   for (const auto& [operation, nth] : beforeTheRename) {
     SCOPED_TRACE(static_cast<int>(operation));
@@ -1057,8 +1056,34 @@ TEST_F(StagedFileTest, AWrittenFileGetsWhatANewFileInTheTargetsFolderGets) {
       }
       fs::remove(target);
       fs::remove(touched);
+      // Where it was copied, as where it has another group than a new file there.
+      fs::remove(written);
     }
   }
+}
+
+// A user who may not give a file the group that the target's folder gives what is made in it: the
+// written file, which has the user's own group, is copied into a file made there, which has that
+// group, as any new file there has.
+TEST_F(StagedFileTest, AWrittenFileWithAnotherGroupThanANewFileIsCopiedIntoOne) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as a user outside a group";
+  const std::string written = OpenFolder(folder, "elsewhere", 0700, kOtherUser) + "/written";
+  const std::string outputs = OpenFolder(folder, "outputs", 0755, kOtherUser);
+  // kSecondUser's group, which kOtherUser is not in.
+  ASSERT_EQ(chown(outputs.c_str(), kOtherUser, kSecondUser), 0);
+  ASSERT_EQ(chmod(outputs.c_str(), 02755), 0);
+  const std::string target = outputs + "/model.zrs";
+  const std::string touched = outputs + "/touched";
+  EXPECT_TRUE(AsOtherUser([&] {
+    umask(022);
+    const int made = open(written.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    const int touch = open(touched.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    return made >= 0 && write(made, "new", 3) == 3 && close(made) == 0 && touch >= 0 &&
+           close(touch) == 0 && StagedFile(FileSystem::Default(), target).CommitFrom(written);
+  }));
+  EXPECT_EQ(ReadTextFile(target), "new");
+  EXPECT_EQ(AccessOf(target), AccessOf(touched));
+  EXPECT_THAT(folder.Names("outputs"), UnorderedElementsAre("model.zrs", "touched"));
 }
 
 // Where the volume changes no mode, a written file that was made closed can't be given what a new
