@@ -156,9 +156,12 @@ bool OsFile::SetOwnerOs(uint32_t owner, uint32_t group) {
   const auto change = [this](uid_t newOwner, gid_t newGroup) {
     return Uninterrupted([&] { return fchown(descriptor_, newOwner, newGroup); }) == 0;
   };
-  if (change(owner, group) || AlreadyIs(descriptor_, [&](const struct stat& status) {
-        return status.st_uid == owner && status.st_gid == group;
-      })) {
+  const auto has = [&](const struct stat& status) {
+    return status.st_uid == owner && status.st_gid == group;
+  };
+  // A file that shows them already is not given them again: a volume that shows every file with
+  // one owner, not the real one, would hand the real file to whoever that owner stands for.
+  if (AlreadyIs(descriptor_, has) || change(owner, group) || AlreadyIs(descriptor_, has)) {
     return true;
   }
   if (errno != EPERM) return false;
