@@ -355,14 +355,25 @@ int StatMade(const Place& place, struct stat& status) {
 // Opens again what was made at `place`, below a private folder, with `flags` but for those that
 // make or empty a file: only while the name names it, before anything is read or written. Nothing
 // found there is waited on, a FIFO or a device, nor taken for a terminal of the process's own;
-// another file there fails the call with EEXIST, and one that is gone with ENOENT.
+// another file there fails the call with EEXIST, and one that is gone with ENOENT. A file to be
+// read is opened to be written too, where the user may write it.
 int OpenMadeAgain(const Place& place, int flags, const MadeNames::Identity& identity) {
   const std::optional<MadeNames::Identity> there = Identify(place.Directory(), place.Name());
   if (!there) return -1;
   if (!there->Is(identity)) return Fail(EEXIST);
   constexpr int kMaking = O_CREAT | O_EXCL | O_TRUNC;
-  Descriptor opened(openat(place.Directory(), place.Name(),
-                           (flags & ~kMaking) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  const int asked = (flags & ~kMaking) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  Descriptor opened;
+  // A volume that has its own server open the name, as sshfs, passes no O_NONBLOCK on and may show
+  // the file that it saw there last, so a FIFO put there on the server's side would keep a reader
+  // waiting for a writer. Opened to be read and written, a FIFO waits for nobody, and such a volume
+  // reads at an offset, which a FIFO has none of, so it gives nothing either. A made file is read
+  // through a descriptor that may write it too, then, where the user may.
+  if ((flags & (O_ACCMODE | O_PATH)) == O_RDONLY && there->type == S_IFREG) {
+    opened.Reset(openat(place.Directory(), place.Name(), (asked & ~O_ACCMODE) | O_RDWR));
+    if (opened.Get() < 0 && errno != EACCES && errno != EPERM && errno != EROFS) return -1;
+  }
+  if (opened.Get() < 0) opened.Reset(openat(place.Directory(), place.Name(), asked));
   if (opened.Get() < 0) return -1;
   const std::optional<MadeNames::Identity> now = Identify(opened.Get(), "");
   if (!now) return -1;

@@ -993,6 +993,49 @@ TEST_F(HeldFolderTest, BelowAPrivateFolderOnlyWhatWasMadeThereIsUsed) {
   }
 }
 
+// A volume that has its own server open a name, as sshfs, passes no O_NONBLOCK on, and shows the
+// file that it saw last at the name. A FIFO put on the server's side in place of a file that was
+// made keeps nobody waiting who reads the file, and gives nothing to be read.
+TEST_F(HeldFolderTest, AFifoPutOnTheServersSideInPlaceOfAMadeFileKeepsNobodyWaiting) {
+  constexpr int kSecondsToRead = 10;
+  constexpr useconds_t kPause = 200'000;
+  std::string whyNot;
+  const auto volume = MountedVolume::Mount(VolumeKind::Sshfs, "", whyNot);
+  if (volume == nullptr) GTEST_SKIP() << "no sshfs volume can be mounted here: " << whyNot;
+  const FolderHandle out = disk.OpenFolder(Path::FromUtf8(volume->Root()));
+  ASSERT_NE(out, nullptr);
+  const FolderHandle work = MakePrivate(disk, *out, "work");
+  ASSERT_NE(work, nullptr);
+  const Path made = work->GetPath() / "made";
+  MakeThrough(disk, made);
+  ASSERT_EQ(disk.Inspect(made).kind, FileKind::Regular);
+  const std::string served = volume->Served() + "/work/made";
+  ASSERT_EQ(unlink(served.c_str()), 0);
+  ASSERT_EQ(mkfifo(served.c_str(), 0600), 0);
+
+  // A reader that the server keeps waiting is ended by no signal, so once it has had its time the
+  // server is let go.
+  const pid_t release = StartChild([&] {
+    sleep(kSecondsToRead + 1);
+    for (;;) {
+      const int writer = open(served.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) close(writer);
+      usleep(kPause);
+    }
+    return true;
+  });
+  const ScopeExit stopRelease([&] {
+    kill(release, SIGKILL);
+    WaitFor(release);
+  });
+  const std::optional<bool> readNothing = WithinSeconds(kSecondsToRead, [&] {
+    const FileHandle file = disk.NewFile(made);
+    char byte = 0;
+    return file->OpenForRead(false) != FileState::OpenForRead || file->Read(&byte, 1) == 0;
+  });
+  EXPECT_EQ(readNothing, std::optional<bool>(true)) << "the reader waited on the FIFO";
+}
+
 // A default access list in a private folder that names somebody else gives what is made there a
 // mask of nothing, under a umask that would let the group in: the one whom it names can't read it.
 TEST_F(HeldFolderTest, WhatIsMadeInAPrivateFolderLetsNobodyElseInWhateverItsDefaultAccessList) {
