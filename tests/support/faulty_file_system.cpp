@@ -95,6 +95,8 @@ class FaultyFileSystem::FaultyFile final : public Store::File {
     return !Fails(FileOperation::AccessList) && real_->SetAccessList(list);
   }
 
+  bool ShowsAccessListsOs() override { return real_->ShowsAccessLists(); }
+
   std::optional<Store::FileStatus> StatusOs() override {
     return Fails(FileOperation::Status) ? std::nullopt : real_->Status();
   }

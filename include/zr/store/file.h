@@ -101,6 +101,10 @@ class File {
   // Of a file that is open for writing: its access ACL, in place of the one it has. False where
   // its volume keeps none. An empty list takes away the one it has, if any.
   bool SetAccessList(const AccessList& list);
+  // Of an open file: whether its volume shows access lists, so that a file that shows none has
+  // none. False where it shows none, or where that can't be told: such a volume may still keep a
+  // list that the file was made with, and a change of mode then changes whom that list lets in.
+  bool ShowsAccessLists();
   // What the open file is, whatever has its name now. Nothing when the answer can't be had.
   std::optional<FileStatus> Status();
 
@@ -129,6 +133,7 @@ class File {
   virtual bool SetPermissionsOs(uint32_t permissions) = 0;
   virtual bool SetOwnerOs(uint32_t owner, uint32_t group) = 0;
   virtual bool SetAccessListOs(const AccessList& list) = 0;
+  virtual bool ShowsAccessListsOs() = 0;
   virtual std::optional<FileStatus> StatusOs() = 0;
 
   Path path_;

@@ -58,6 +58,8 @@ bool File::SetAccessList(const AccessList& list) {
   return state_ == FileState::OpenForWrite && SetAccessListOs(list);
 }
 
+bool File::ShowsAccessLists() { return IsOpen() && ShowsAccessListsOs(); }
+
 std::optional<FileStatus> File::Status() { return IsOpen() ? StatusOs() : std::nullopt; }
 
 void File::SetPath(const Path& path) { path_ = path.Absolute(); }

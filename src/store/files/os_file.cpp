@@ -188,6 +188,18 @@ bool OsFile::SetAccessListOs(const AccessList& list) {
          }) == 0;
 }
 
+bool OsFile::ShowsAccessListsOs() {
+  const auto attributes = [this](auto read) {
+    return Uninterrupted([&] { return read(descriptor_); });
+  };
+  if (attributes([](int file) { return fgetxattr(file, kAccessListAttribute, nullptr, 0); }) >= 0) {
+    return true;
+  }
+  // ENODATA tells a file without a list only where the volume has attributes at all: one that has
+  // none, as some FUSE volumes have none, may say it of the list, and ENOTSUP of everything else.
+  return errno == ENODATA && attributes([](int file) { return flistxattr(file, nullptr, 0); }) >= 0;
+}
+
 std::optional<FileStatus> OsFile::StatusOs() {
   struct stat status {};
   if (fstat(descriptor_, &status) != 0) return std::nullopt;

@@ -35,6 +35,7 @@ class OsFile final : public File {
   bool SetPermissionsOs(uint32_t permissions) override;
   bool SetOwnerOs(uint32_t owner, uint32_t group) override;
   bool SetAccessListOs(const AccessList& list) override;
+  bool ShowsAccessListsOs() override;
   std::optional<FileStatus> StatusOs() override;
 
   // Opens the path with `flags` for writing, or for reading when they say so.

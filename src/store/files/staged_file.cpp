@@ -36,6 +36,12 @@ constexpr uint32_t kGroupShift = 3;
 uint32_t GroupRights(uint32_t permissions) { return (permissions >> kGroupShift) & kAllRights; }
 uint32_t OtherRights(uint32_t permissions) { return permissions & kAllRights; }
 
+// Whether `permissions` let anybody but the owner do what `now` does not let them do.
+bool LetsMoreIn(uint32_t now, uint32_t permissions) {
+  constexpr uint32_t kOthersBits = (kAllRights << kGroupShift) | kAllRights;
+  return (permissions & ~now & kOthersBits) != 0;
+}
+
 // The permissions, with the group given no more than `rights`.
 uint32_t WithGroupLimited(uint32_t permissions, uint32_t rights) {
   return permissions & ~((kAllRights & ~rights) << kGroupShift);
@@ -376,6 +382,12 @@ StagedFile::Move StagedFile::MoveOver(const Path& from) {
 
 StagedFile::Move StagedFile::Adopt(File& written, const FileStatus& identity,
                                    const std::optional<Likeness>& newFile) {
+  // A list that the written file got where it was written, and that its volume doesn't show, can't
+  // be taken away, and a wider mode widens its mask too: whom it names would be let in.
+  const uint32_t permissions = newFile ? newFile->status.permissions : was_.permissions;
+  if (LetsMoreIn(identity.permissions, permissions) && !written.ShowsAccessLists()) {
+    return Move::Unlike;
+  }
   // The written file is not given an owner: it has the one that the volume gives what the user
   // makes, as the new file has, unless the folders give different groups. A volume that shows every
   // file as one user's would give it to that user on its own side, where the user's files are the

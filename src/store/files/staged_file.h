@@ -76,9 +76,9 @@ class StagedFile {
 
  private:
   enum class Way { Replace, InPlace, Refused };
-  // Unlike: the written file can't be given what a new file at the target gets, as where the
-  // volume refuses a change of mode or takes it and keeps its own; a file made beside the target
-  // has it, and takes a copy.
+  // Unlike: the written file can't be given what a new file at the target gets, or what the target
+  // has, as where the volume refuses a change of mode or takes it and keeps its own, or would widen
+  // it while it shows no access lists; a file made beside the target has it, and takes a copy.
   enum class Move { Done, Refused, OtherVolume, Unlike, Failed };
 
   // Finds the file that `path`, which is absolute, names, and holds its folder. Leaves the folder

@@ -21,9 +21,11 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "base/scope_exit.h"
 #include "store/files/file_errors.h"
@@ -811,30 +813,64 @@ TEST_F(StagedFileTest, AnAccessListIsKeptOrItsOwningGroupGetsNoMoreThanTheListGa
   }
 }
 
+// System calls that fail with an error.
+struct Refusal {
+  std::initializer_list<int> calls;
+  int error;
+};
+
+// Makes this process's calls fail as `refusals` say. False where the system refuses.
+bool Refuse(std::initializer_list<Refusal> refusals) {
+  std::vector<sock_filter> filter = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (const Refusal& refusal : refusals) {
+    for (const int call : refusal.calls) {
+      // A call that is not this one skips its return.
+      filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1));
+      filter.push_back(
+          BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<uint32_t>(refusal.error)));
+    }
+  }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{.len = static_cast<uint16_t>(filter.size()), .filter = filter.data()};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // Makes this process's changes of a file's owner, group or mode fail with ENOSYS, as on a volume
 // that has no such calls, as some FUSE volumes have none. False where the system refuses.
 bool LoseOwnersAndModes() {
-  constexpr uint32_t kRefused = SECCOMP_RET_ERRNO | ENOSYS;
-  sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchown, 4, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchownat, 3, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmod, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fchmodat, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, kRefused),
-  };
-  const sock_fprog program{.len = std::size(filter), .filter = filter};
-  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+  return Refuse({{{SYS_fchown, SYS_fchownat, SYS_fchmod, SYS_fchmodat}, ENOSYS}});
+}
+
+// Makes this process's files show no attributes, as a FUSE volume that has none shows them, though
+// the files behind it may keep an access list: the list reads as missing, and every other call on
+// attributes fails with ENOTSUP. False where the system refuses.
+bool HideAccessLists() {
+  return Refuse({{{SYS_getxattr, SYS_lgetxattr, SYS_fgetxattr}, ENODATA},
+                 {{SYS_listxattr, SYS_llistxattr, SYS_flistxattr, SYS_setxattr, SYS_lsetxattr,
+                   SYS_fsetxattr, SYS_removexattr, SYS_lremovexattr, SYS_fremovexattr},
+                  ENOTSUP}});
+}
+
+// What a child exits with where it is refused a filter of system calls.
+constexpr int kNoFilter = 3;
+
+// The exit status of a child that commits `written` to `output` under `mask`, with the calls that
+// `filter` changes.
+int CommitFiltered(bool (*filter)(), mode_t mask, const std::string& written,
+                   const std::string& output) {
+  return WaitFor(StartChild([&] {
+    umask(mask);
+    if (!filter()) std::_Exit(kNoFilter);
+    return StagedFile(FileSystem::Default(), output).CommitFrom(written);
+  }));
 }
 
 // Where a file's owner, group and mode can't be changed, an old file that the new one is like
 // already is replaced, as a change that is not needed is not made; one whose mode the new file
 // can't be given stays as it was.
 TEST_F(StagedFileTest, AFileIsReplacedWhereItsOwnerAndModeCanNotBeChangedButNeedNotBe) {
-  // What a child exits with where it is refused the filter.
-  constexpr int kNoFilter = 3;
   for (const Road road : kRoads) {
     for (const mode_t mode : {mode_t{0600}, mode_t{0640}}) {
       SCOPED_TRACE(testing::Message()
@@ -1089,8 +1125,6 @@ TEST_F(StagedFileTest, AWrittenFileWithAnotherGroupThanANewFileIsCopiedIntoOne) 
 // Where the volume changes no mode, a written file that was made closed can't be given what a new
 // file gets: one made beside the target has it, and takes a copy.
 TEST_F(StagedFileTest, AWrittenFileThatCanNotBeGivenTheNewFilesModeIsCopiedIntoANewFile) {
-  // What a child exits with where it is refused the filter.
-  constexpr int kNoFilter = 3;
   const std::string elsewhere = folder / "elsewhere";
   ASSERT_TRUE(fs::create_directory(elsewhere));
   const std::string written = elsewhere + "/written";
@@ -1099,11 +1133,7 @@ TEST_F(StagedFileTest, AWrittenFileThatCanNotBeGivenTheNewFilesModeIsCopiedIntoA
   const std::string outputs = folder / "outputs";
   ASSERT_TRUE(fs::create_directory(outputs));
   const std::string output = outputs + "/model.zrs";
-  const int status = WaitFor(StartChild([&] {
-    umask(022);
-    if (!LoseOwnersAndModes()) std::_Exit(kNoFilter);
-    return StagedFile(FileSystem::Default(), output).CommitFrom(written);
-  }));
+  const int status = CommitFiltered(LoseOwnersAndModes, 022, written, output);
   if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFilter) {
     GTEST_SKIP() << "the system refused a filter of system calls";
   }
@@ -1111,6 +1141,67 @@ TEST_F(StagedFileTest, AWrittenFileThatCanNotBeGivenTheNewFilesModeIsCopiedIntoA
   EXPECT_EQ(ReadTextFile(output), "new");
   EXPECT_EQ(StatusOf(output).st_mode, S_IFREG | 0644);
   EXPECT_THAT(folder.Names("outputs"), ElementsAre("model.zrs"));
+}
+
+// Where the volume shows no access list, one that a written file was made with may still be there,
+// shut by its mask: the file is not given a mode that would open the mask, but one made beside the
+// target has what the target is to have, and takes a copy. Where nothing is opened, it is renamed.
+TEST_F(StagedFileTest, AWrittenFileWithAListThatItsVolumeHidesIsNotOpenedButCopied) {
+  if (!CanActAsOtherUser()) GTEST_SKIP() << "only root can act as the user whom a list names";
+  // kOtherUser may read and write the file, once its mask lets it.
+  const Bytes shut = EncodedAcl({{AccessTag::Owner, 6},
+                                 {AccessTag::User, 6, kOtherUser},
+                                 {AccessTag::OwningGroup, 0},
+                                 {AccessTag::Mask, 0},
+                                 {AccessTag::Others, 0}});
+  const std::string elsewhere = folder / "elsewhere";
+  ASSERT_TRUE(fs::create_directory(elsewhere));
+  const std::string written = elsewhere + "/written";
+  const std::string outputs = OpenFolder(folder, "outputs", 0755, geteuid());
+  const std::string output = outputs + "/model.zrs";
+  const struct {
+    mode_t mask;
+    bool listed;                    // the written file has `shut`, and so shows 0600
+    std::optional<mode_t> earlier;  // the mode of an output that it replaces
+    bool copies;
+    mode_t permissions;
+  } cases[] = {
+      {027, true, std::nullopt, true, 0640},
+      {077, true, 0640, true, 0640},
+      {077, true, std::nullopt, false, 0600},
+      // As on a volume that shows every file with one mode.
+      {027, false, std::nullopt, false, 0640},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << c.mask << ", listed " << c.listed
+                                    << ", earlier " << c.earlier.value_or(0));
+    fs::remove(output);
+    fs::remove(written);
+    WriteTextFile(written, "new");
+    ASSERT_EQ(chmod(written.c_str(), c.listed ? 0600 : 0640), 0);
+    if (c.listed && !SetAcl(written, shut)) {
+      GTEST_SKIP() << "the temporary folder's file system keeps no ACLs: " << std::strerror(errno);
+    }
+    if (c.earlier) {
+      WriteTextFile(output, "old");
+      ASSERT_EQ(chmod(output.c_str(), *c.earlier), 0);
+    }
+    const ino_t writtenInode = StatusOf(written).st_ino;
+    const int status = CommitFiltered(HideAccessLists, c.mask, written, output);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kNoFilter) {
+      GTEST_SKIP() << "the system refused a filter of system calls";
+    }
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadTextFile(output), "new");
+    const struct stat made = StatusOf(output);
+    EXPECT_EQ(made.st_mode, S_IFREG | c.permissions);
+    EXPECT_EQ(made.st_ino != writtenInode, c.copies);
+    if (c.copies) {
+      EXPECT_EQ(AclOf(output), Bytes{});
+    }
+    EXPECT_FALSE(AsOtherUser([&] { return Opens(output, O_RDONLY); }));
+    EXPECT_THAT(folder.Names("outputs"), ElementsAre("model.zrs"));
+  }
 }
 
 }  // namespace
