@@ -133,7 +133,8 @@ class File {
   virtual bool SetPermissionsOs(uint32_t permissions) = 0;
   virtual bool SetOwnerOs(uint32_t owner, uint32_t group) = 0;
   virtual bool SetAccessListOs(const AccessList& list) = 0;
-  virtual bool ShowsAccessListsOs() = 0;
+  // A file of an implementation that can't tell shows none, which costs a copy at most.
+  virtual bool ShowsAccessListsOs() { return false; }
   virtual std::optional<FileStatus> StatusOs() = 0;
 
   Path path_;

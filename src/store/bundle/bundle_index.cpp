@@ -97,7 +97,6 @@ class BundleEntryFile final : public File {
   bool SetPermissionsOs(uint32_t /*permissions*/) override { return false; }
   bool SetOwnerOs(uint32_t /*owner*/, uint32_t /*group*/) override { return false; }
   bool SetAccessListOs(const AccessList& /*list*/) override { return false; }
-  bool ShowsAccessListsOs() override { return false; }
   std::optional<FileStatus> StatusOs() override { return std::nullopt; }
 
   std::shared_ptr<BundleIndex> index_;
