@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
 #include <thread>
 
 #include "store/files/file_errors.h"
 #include "store/files/open_files.h"
 #include "support/faulty_file_system.h"
+#include "support/mounted_volume.h"
 #include "support/noise.h"
 #include "support/recording_sink.h"
 #include "support/temp_folder.h"
@@ -137,6 +139,30 @@ TEST_F(FileTest, AWriteThatFallsShortIsReportedAndThrown) {
   CloseOrThrow(*file, &sink);
   EXPECT_EQ(ReadTextFile(path), "abcdababcd");
   EXPECT_THAT(sink.Messages(), testing::ElementsAre("Unable to write data: " + path));
+}
+
+// A volume that shows every file with one owner would give the file behind it to that owner, on
+// its own side, if a file were given the owner and group that it shows already.
+TEST_F(FileTest, IsNotGivenTheOwnerAndGroupThatItShowsAlready) {
+  constexpr uint32_t kShown = 1001;
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file away";
+  std::string whyNot;
+  const std::string shownAs =
+      "force-user=" + std::to_string(kShown) + ",force-group=" + std::to_string(kShown);
+  const auto volume = MountedVolume::Mount(VolumeKind::Bindfs, shownAs, whyNot);
+  if (volume == nullptr) GTEST_SKIP() << "no bindfs volume can be mounted here: " << whyNot;
+  const FileHandle file = FileSystem::Default().NewFile(Path::FromUtf8(volume->Root() + "/shown"));
+  ASSERT_EQ(file->CreateNew(0600), FileState::OpenForWrite);
+  const std::optional<FileStatus> shown = file->Status();
+  ASSERT_TRUE(shown);
+  ASSERT_EQ(shown->owner, kShown);
+  ASSERT_EQ(shown->group, kShown);
+
+  EXPECT_TRUE(file->SetOwner(kShown, kShown));
+  struct stat behind {};
+  ASSERT_EQ(stat((volume->Served() + "/shown").c_str(), &behind), 0);
+  EXPECT_EQ(behind.st_uid, 0U);
+  EXPECT_EQ(behind.st_gid, 0U);
 }
 
 // A pipe hands over far less than this in one call.
