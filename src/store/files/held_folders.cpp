@@ -337,11 +337,6 @@ bool IsBelowPrivate(const Place& place) {
   return false;
 }
 
-// The mode that what is made below a private folder is given: nobody but the user may enter it,
-// whatever the umask says, and a default access list in the folder gives it a mask of nothing, so
-// that nobody whom the list names gets in either.
-mode_t PrivateMode(mode_t mode) { return mode & kOwnerOnly; }
-
 // What the name of `place`, below a private folder, names, while that is what was made there;
 // else -1 with errno ENOENT, as nothing of the folder's own is there.
 int StatMade(const Place& place, struct stat& status) {
@@ -414,6 +409,8 @@ int OpenBelowPrivate(const Place& place, int flags, mode_t mode) {
 }
 
 }  // namespace
+
+mode_t PrivateMode(mode_t mode) { return mode & kOwnerOnly; }
 
 int OpenAt(const Place& place, int flags, mode_t mode) {
   if (place.Error() != 0) return Fail(place.Error());

@@ -228,6 +228,11 @@ class Place {
   std::array<char, NAME_MAX + 1> ownName_ = {};
 };
 
+// The mode that what is made below a private folder is given: nobody but the user may enter it,
+// whatever the umask says, and a default access list in the folder gives it a mask of nothing, so
+// that nobody whom the list names gets in either.
+mode_t PrivateMode(mode_t mode);
+
 // The system calls on a place. Each returns what the system call returns, with errno set; below a
 // private folder, one that would follow a link at the last element fails with ELOOP in its place.
 // Those that may make a name below a private folder record it first, and fail with ENOMEM where

@@ -16,6 +16,9 @@
 namespace ZR::Store {
 namespace {
 
+// A mode's permission, set-id and sticky bits.
+constexpr mode_t kPermissionBits = 07777;
+
 // Goes on after a partial transfer, until `transfer` fails or meets the end of the file.
 template <typename Byte, typename Transfer>
 size_t TransferAll(Transfer transfer, int descriptor, Byte* bytes, size_t size) {
@@ -58,7 +61,6 @@ int Whence(SeekOrigin origin) {
 }  // namespace
 
 FileStatus StatusFrom(const struct stat& status) {
-  constexpr mode_t kPermissionBits = 07777;
   FileKind kind = FileKind::Special;
   if (S_ISREG(status.st_mode)) kind = FileKind::Regular;
   if (S_ISDIR(status.st_mode)) kind = FileKind::Directory;
@@ -145,7 +147,6 @@ bool OsFile::FlushOs() {
 }
 
 bool OsFile::SetPermissionsOs(uint32_t permissions) {
-  constexpr mode_t kPermissionBits = 07777;
   return Uninterrupted([&] { return fchmod(descriptor_, mode_t{permissions}); }) == 0 ||
          AlreadyIs(descriptor_, [&](const struct stat& status) {
            return (status.st_mode & kPermissionBits) == permissions;

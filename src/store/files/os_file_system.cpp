@@ -77,8 +77,8 @@ bool CopyAndRemove(const Place& from, const Place& to) {
   if (fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) return false;
   constexpr mode_t kPermissionBits = 07777;
   // What is moved into a private folder lets nobody but the user in there, as what is made there.
-  constexpr mode_t kOwnerBits = 0700;
-  const mode_t permissions = status.st_mode & (to.Made() != nullptr ? kOwnerBits : kPermissionBits);
+  mode_t permissions = status.st_mode & kPermissionBits;
+  if (to.Made() != nullptr) permissions = PrivateMode(permissions);
   const int target = OpenAt(to, O_WRONLY | O_CREAT | O_CLOEXEC, permissions);
   if (target < 0) return false;
   bool copied = Uninterrupted([target] { return ftruncate(target, 0); }) == 0 &&

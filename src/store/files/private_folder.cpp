@@ -319,17 +319,26 @@ class NewFolder {
     return true;
   }
 
+  // Gives the folder 0700 through its descriptor, or 02700 where it passes its group on, and keeps
+  // the mode that it had. The system's reason where the change is refused.
+  std::error_code CloseToOthers() {
+    if (steps_.SetMode(folder_.Get(), path_, kOwnerOnly | (status_.st_mode & S_ISGID)) != 0) {
+      return LastError();
+    }
+    madeMode_ = status_.st_mode & kModeBits;
+    return {};
+  }
+
   // Gives the folder that came back as made, but with less than the owner's rights, 0700 through
   // its descriptor, once it is seen to be empty where it can be read. A change that the system
   // refuses is kept as the reason, should the volume not account for it.
   bool CloseIfAsMade() {
     if (!IsAsMade(status_) || IsPrivate(status_)) return true;
     if (readable_ && !IsEmpty()) return false;
-    if (steps_.SetMode(folder_.Get(), path_, kOwnerOnly | (status_.st_mode & S_ISGID)) != 0) {
-      modeError_ = LastError();
+    if (const std::error_code refused = CloseToOthers()) {
+      modeError_ = refused;
       return true;
     }
-    madeMode_ = status_.st_mode & kModeBits;
     if (steps_.Inspect(folder_.Get(), path_, status_) != 0) return TakeAway(LastError());
     return true;
   }
@@ -376,10 +385,7 @@ class NewFolder {
   // anything keeps its mode. It was made here: where it is refused, it goes again.
   bool CloseTheVolumesOpenFolder() {
     if (readable_ && !IsEmpty()) return false;
-    if (steps_.SetMode(folder_.Get(), path_, kOwnerOnly | (status_.st_mode & S_ISGID)) != 0) {
-      return TakeAway(LastError());
-    }
-    madeMode_ = status_.st_mode & kModeBits;
+    if (const std::error_code refused = CloseToOthers()) return TakeAway(refused);
     if (steps_.Inspect(folder_.Get(), path_, status_) != 0) return TakeAway(LastError());
     if (!IsAsMade(status_) || !IsPrivate(status_)) return TakeAway(PrivateFolderError::NotPrivate);
     return true;

@@ -63,12 +63,21 @@ bool IsSameFile(File& file, const FileStatus& identity) {
   return status && IsSameFile(*status, identity);
 }
 
-// Whether `file` has the owner and group of the one that `like` tells, and its mode where `mode`
-// says so. A volume may take a change of mode and keep what the file had.
-bool HasItsOwner(File& file, const FileStatus& like, bool mode) {
+bool HaveOneOwner(const FileStatus& one, const FileStatus& other) {
+  return one.owner == other.owner && one.group == other.group;
+}
+
+// Whether `file` has the owner and group of the one that `like` tells.
+bool HasTheOwnerOf(File& file, const FileStatus& like) {
   const std::optional<FileStatus> status = file.Status();
-  return status && status->owner == like.owner && status->group == like.group &&
-         (!mode || status->permissions == like.permissions);
+  return status && HaveOneOwner(*status, like);
+}
+
+// Whether `file` has the owner, group and mode of the one that `like` tells: a volume may take a
+// change of mode and keep what the file had.
+bool HasTheOwnerAndModeOf(File& file, const FileStatus& like) {
+  const std::optional<FileStatus> status = file.Status();
+  return status && HaveOneOwner(*status, like) && status->permissions == like.permissions;
 }
 
 // Whether the name, whatever is there, is not a link and names that file.
@@ -277,9 +286,18 @@ bool StagedFile::GiveWhatItHas(File& file, const FileStatus& like, AccessList li
   // set-id bits, so the permissions come after.
   const std::optional<FileStatus> now = file.Status();
   if (!now) return false;
-  const bool given = (now->owner == like.owner && now->group == like.group) ||
-                     file.SetOwner(like.owner, like.group);
+  const bool given = HaveOneOwner(*now, like) || file.SetOwner(like.owner, like.group);
   return given && GiveModeAndList(file, like, std::move(list));
+}
+
+bool StagedFile::BecomeLikeANewFile(File& written, const Likeness& newFile) {
+  // The written file is not given an owner: it has the one that the volume gives what the user
+  // makes, as the new file has, unless the folders give different groups. A volume that shows every
+  // file as one user's would give it to that user on its own side, where the user's files are the
+  // user's.
+  return HasTheOwnerOf(written, newFile.status) &&
+         GiveModeAndList(written, newFile.status, newFile.list) &&
+         HasTheOwnerAndModeOf(written, newFile.status);
 }
 
 bool StagedFile::GiveModeAndList(File& file, const FileStatus& like, AccessList list) {
@@ -388,16 +406,12 @@ StagedFile::Move StagedFile::Adopt(File& written, const FileStatus& identity,
   if (LetsMoreIn(identity.permissions, permissions) && !written.ShowsAccessLists()) {
     return Move::Unlike;
   }
-  // The written file is not given an owner: it has the one that the volume gives what the user
-  // makes, as the new file has, unless the folders give different groups. A volume that shows every
-  // file as one user's would give it to that user on its own side, where the user's files are the
-  // user's.
-  if (newFile && !(HasItsOwner(written, newFile->status, /*mode=*/false) &&
-                   GiveModeAndList(written, newFile->status, newFile->list) &&
-                   HasItsOwner(written, newFile->status, /*mode=*/true))) {
-    return Move::Unlike;
+  if (newFile) {
+    if (!BecomeLikeANewFile(written, *newFile)) return Move::Unlike;
+  } else if (!KeepWhatItWas(written)) {
+    return Move::Failed;
   }
-  if ((!newFile && !KeepWhatItWas(written)) || !written.Flush()) return Move::Failed;
+  if (!written.Flush()) return Move::Failed;
   // Its name may have been given to another file since it was opened.
   if (!StillNames(fileSystem_, written.GetPath(), identity)) return Move::Failed;
   return MoveOver(written.GetPath());

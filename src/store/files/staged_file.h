@@ -106,6 +106,9 @@ class StagedFile {
   bool GiveWhatItHas(File& file, const FileStatus& like, AccessList list);
   // The same but for the owner and group, which `file` keeps.
   bool GiveModeAndList(File& file, const FileStatus& like, AccessList list);
+  // Whether `written` now has all that `newFile` has, given only its mode and list: false where it
+  // has another owner or group, or its volume keeps a mode of its own.
+  bool BecomeLikeANewFile(File& written, const Likeness& newFile);
   Move MoveOver(const Path& from);
   // Of `written`, open, which `identity` tells. It gets the mode and list that `newFile` has, where
   // the target was not there and it has the owner and group of `newFile` already, or what the
